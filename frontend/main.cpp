@@ -1,0 +1,26 @@
+// rallox-launcher: builds RALLOX from the user's copy once, then starts it.
+#include <SDL3/SDL.h>
+#include <SDL3/SDL_main.h>
+
+#include "headless.h"
+#include "main_loop.h"
+#include "startup.h"
+#include "status.h"
+
+int main(int argc, char **argv)
+{
+    status_lock = SDL_CreateMutex();
+    resolve_folders();
+    read_version_line();
+    const CommandLine options = parse_command_line(argc, argv);
+
+    if (options.source_arg)
+        return run_headless(options.source_arg, options.fan_pack, options.no_launch, argv);
+    if (!options.force_window && try_quick_start(argc, argv))
+        return 0;
+    if (!open_window())
+        return 1;
+    run_window_loop();
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,103 @@
+#include "startup.h"
+
+#include "embedded_font.h"
+#include "folders.h"
+#include "game_start.h"
+#include "roots.h"
+#include "user_folder.h"
+
+char version_number[32];
+FT_Library font_library;
+FT_Face font_face;
+SDL_Window *window;
+SDL_Renderer *renderer;
+
+void resolve_folders()
+{
+    if (const char *bundle = SDL_getenv("RALLOX_BUNDLE")) {
+        SDL_strlcpy(bundle_dir, bundle, sizeof bundle_dir);
+    } else if (const char *base = SDL_GetBasePath()) {
+        SDL_strlcpy(bundle_dir, base, sizeof bundle_dir);
+        size_t len = SDL_strlen(bundle_dir);
+        if (len > 0 && (bundle_dir[len - 1] == '/' || bundle_dir[len - 1] == '\\'))
+            bundle_dir[len - 1] = '\0';
+    } else {
+        SDL_strlcpy(bundle_dir, ".", sizeof bundle_dir);
+    }
+
+    if (const char *user = SDL_getenv("RALLOX_USER"))
+        SDL_strlcpy(user_dir, user, sizeof user_dir);
+    else
+        default_user_dir(user_dir);
+    create_dirs(user_dir);
+}
+
+void read_version_line()
+{
+    PathBuffer path;
+    SDL_snprintf(path, sizeof path, "%s/%s", bundle_dir, "VERSION");
+    char *data = static_cast<char *>(SDL_LoadFile(path, nullptr));
+    SDL_strlcpy(version_line, data ? data : "unknown", sizeof version_line);
+    SDL_free(data);
+    for (char *p = version_line; *p; ++p) {
+        if (*p == '\r' || *p == '\n')
+            *p = '\0';
+    }
+    // Only the first blank counts: "RALLOX 1.2 beta" shows "1.2".
+    version_number[0] = '\0';
+    const char *blank = SDL_strchr(version_line, ' ');
+    if (blank && blank[1] >= '0' && blank[1] <= '9') {
+        SDL_strlcpy(version_number, blank + 1, sizeof version_number);
+        if (char *end = SDL_strchr(version_number, ' '))
+            *end = '\0';
+    }
+}
+
+CommandLine parse_command_line(int argc, char **argv)
+{
+    CommandLine options;
+    for (int i = 1; i < argc; ++i) {
+        if (SDL_strcmp(argv[i], "--setup") == 0)
+            options.force_window = true;
+        else if (SDL_strcmp(argv[i], "--setup-from") == 0 && i + 1 < argc)
+            options.source_arg = argv[++i];
+        else if (SDL_strcmp(argv[i], "--fan-pack") == 0)
+            options.fan_pack = true;
+        else if (SDL_strcmp(argv[i], "--no-launch") == 0)
+            options.no_launch = true;
+    }
+    return options;
+}
+
+bool try_quick_start(int argc, char **argv)
+{
+    PathBuffer stamp_path, game_path;
+    SDL_snprintf(stamp_path, sizeof stamp_path, "%s/%s", user_dir, "bin/VERSION");
+    SDL_snprintf(game_path, sizeof game_path, "%s/%s", user_dir, "bin/rallox.exe");
+    char *stamp = static_cast<char *>(SDL_LoadFile(stamp_path, nullptr));
+    if (!stamp)
+        return false;
+    const bool current = SDL_strcmp(stamp, version_line) == 0;
+    SDL_free(stamp);
+    if (!current || !SDL_GetPathInfo(game_path, nullptr))
+        return false;
+    start_built_game(argc, argv);
+    return true;
+}
+
+bool open_window()
+{
+    if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
+        SDL_Log("SDL: %s", SDL_GetError());
+        return false;
+    }
+    if (FT_Init_FreeType(&font_library) != 0 ||
+        FT_New_Memory_Face(font_library, embedded_font, static_cast<FT_Long>(embedded_font_size), 0, &font_face) != 0) {
+        SDL_Log("FreeType could not open the font");
+        return false;
+    }
+    window = SDL_CreateWindow("RALLOX", 1000, 600, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
+    renderer = SDL_CreateRenderer(window, nullptr);
+    SDL_SetRenderVSync(renderer, 1);
+    return true;
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Installs what the build, the tests and the demo need, only what is missing,
+# and builds SDL3 once from Debian's source package into .deps/.
+# Safe to run again: every step is skipped when its result is already there.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+deps="${RALLOX_DEPS_DIR:-$root/.deps}"
+sdl_prefix="$deps/sdl3"
+
+packages=(
+  g++ clang cmake ninja-build pkg-config dpkg-dev xz-utils
+  libfreetype-dev libgtest-dev
+  libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
+  libxss-dev libxkbcommon-dev libxtst-dev libdbus-1-dev libudev-dev
+  xvfb xauth innoextract curl tar openssl python3 python3-fonttools fonts-urw-base35
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [ -f "$sdl_prefix/lib/cmake/SDL3/SDL3Config.cmake" ]; then
+  exit 0
+fi
+
+# SDL3 is not packaged for Debian 12: take the source package of the next
+# release through a private apt configuration, leaving the system's own
+# sources untouched. The archive address is the one this machine already uses.
+mirror=""
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] || continue
+  mirror=$(awk '/^URIs:/ {print $2; exit}' "$f" | grep -v security || true)
+  [ -n "$mirror" ] && break
+done
+if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
+  mirror=$(awk '$1 == "deb" && $0 !~ /security/ {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' /etc/apt/sources.list)
+fi
+[ -n "$mirror" ] || { echo "deps: no Debian archive address found in the apt sources" >&2; exit 1; }
+
+apt_dir="$deps/apt"
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$deps/src"
+echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror trixie main" > "$apt_dir/sources.list"
+apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+          -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+
+src_dir=$(ls -d "$deps"/src/SDL3-3.2.* 2>/dev/null | head -n 1 || true)
+if [ -z "$src_dir" ]; then
+  echo "deps: fetching SDL3 sources (Debian trixie)"
+  apt-get "${apt_opts[@]}" -qq update
+  (cd "$deps/src" && apt-get "${apt_opts[@]}" -qq source --download-only libsdl3 2>/dev/null)
+  tar -C "$deps/src" -xf "$(ls "$deps"/src/libsdl3_*.orig.tar.* | head -n 1)"
+  src_dir=$(ls -d "$deps"/src/SDL3-3.2.* | head -n 1)
+fi
+
+echo "deps: building SDL3 from $src_dir"
+cmake -S "$src_dir" -B "$deps/sdl3-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$sdl_prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+  -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
+  -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF -DSDL_VULKAN=OFF -DSDL_GPU=OFF \
+  -DSDL_X11=ON -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON -DSDL_DIALOG=ON -DSDL_VIRTUAL_JOYSTICK=ON \
+  -DSDL_HIDAPI=ON -DSDL_DBUS=ON -DSDL_LIBUDEV=ON >"$deps/sdl3-configure.log"
+cmake --build "$deps/sdl3-build" >"$deps/sdl3-build.log"
+cmake --install "$deps/sdl3-build" >/dev/null
+echo "deps: SDL3 installed in $sdl_prefix"

@@ -1,0 +1,16 @@
+#pragma once
+// Parallel compilation of build/gen into build/obj with the bundle's
+// zig/zig.exe ("cc"), up to job_count compilers at once, polled every 50 ms.
+// Job thread only; the tables below are read by the link afterwards.
+#include "roots.h"
+
+extern char compile_unit_names[62][32];  ///< code_000.c.., then table.c, stubs.c
+extern int unit_count;                   ///< 2..62
+extern PathBuffer object_paths[62];      ///< build/obj/<unit>.o, entry i set when unit i starts
+extern int job_count;                    ///< 1..16
+
+/// 1 when every unit compiled; 0 with "Compiling failed" set.
+int compile_units();
+/// The job count rule: jobs_env (RALLOX_JOBS, null when unset) read with
+/// SDL_atoi, else cores - 1 when cores >= 3, else 1; clamped to 1..16.
+int choose_job_count(const char *jobs_env, int cores);

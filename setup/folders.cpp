@@ -1,0 +1,80 @@
+#include "folders.h"
+
+#include <SDL3/SDL.h>
+
+#include "platform.h"
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+} // namespace
+
+void create_dirs(const char *path)
+{
+    char work[1024];
+    SDL_strlcpy(work, path, sizeof work);
+    if (work[0] == '\0')
+        return;  // nothing to create; the scan below starts at the second byte
+    for (char *p = work + 1; *p; ++p) {
+        if (is_separator(*p)) {
+            const char separator = *p;
+            *p = '\0';
+            SDL_CreateDirectory(work);
+            *p = separator;
+        }
+    }
+    SDL_CreateDirectory(work);
+}
+
+SDL_EnumerationResult SDLCALL remove_tree_callback(void *, const char *dirname, const char *fname)
+{
+    char path[1024];
+    SDL_snprintf(path, sizeof path, "%s%s", dirname, fname);
+    // The tree may hold what an untrusted installer wrote: a link is removed
+    // itself, never followed, so nothing outside the tree can be deleted.
+    SDL_PathInfo info;
+    if (!path_is_link(path) && SDL_GetPathInfo(path, &info) && info.type == SDL_PATHTYPE_DIRECTORY)
+        SDL_EnumerateDirectory(path, remove_tree_callback, nullptr);
+    SDL_RemovePath(path);
+    return SDL_ENUM_CONTINUE;
+}
+
+void remove_tree(const char *path)
+{
+    if (!path_is_link(path))
+        SDL_EnumerateDirectory(path, remove_tree_callback, nullptr);
+    SDL_RemovePath(path);
+}
+
+SDL_EnumerationResult SDLCALL find_game_exe_callback(void *userdata, const char *dirname, const char *fname)
+{
+    GameExeSearch *search = static_cast<GameExeSearch *>(userdata);
+    char path[1024];
+    SDL_snprintf(path, sizeof path, "%s%s", dirname, fname);
+
+    if (SDL_strcasecmp(fname, "Game.exe") == 0) {
+        SDL_strlcpy(search->out_dir, dirname, search->out_capacity);
+        size_t len = SDL_strlen(search->out_dir);
+        if (len > 0 && is_separator(search->out_dir[len - 1]))
+            search->out_dir[len - 1] = '\0';
+        search->found = 1;
+        return SDL_ENUM_SUCCESS;
+    }
+    if (search->depth > 2)
+        return SDL_ENUM_CONTINUE;
+    SDL_PathInfo info;
+    if (!SDL_GetPathInfo(path, &info) || info.type != SDL_PATHTYPE_DIRECTORY)
+        return SDL_ENUM_CONTINUE;
+    search->depth += 1;
+    SDL_EnumerateDirectory(path, find_game_exe_callback, search);
+    search->depth -= 1;
+    return search->found ? SDL_ENUM_SUCCESS : SDL_ENUM_CONTINUE;
+}
+
+int find_game_dir(const char *root, char *out_dir)
+{
+    GameExeSearch search = {out_dir, 1024, 0, 0};
+    SDL_EnumerateDirectory(root, find_game_exe_callback, &search);
+    return search.found;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Folder helpers on SDL's directory enumeration. None reports an error.
+#include <SDL3/SDL_filesystem.h>
+#include <cstdint>
+
+struct GameExeSearch {
+    char *out_dir;          ///< receives the folder holding Game.exe, no trailing separator
+    uint64_t out_capacity;  ///< 1024
+    int32_t depth;          ///< levels below the root being listed
+    int32_t found;          ///< 1 once Game.exe was found
+};
+
+/// Creates a folder and all its missing parents ('/' or '\' separators).
+void create_dirs(const char *path);
+/// Deletes a folder and everything in it, depth first. Never follows a
+/// symbolic link: a link is removed, not what it points at.
+void remove_tree(const char *path);
+/// Looks for Game.exe (any letter case) in root and up to three levels below.
+/// 1 with out_dir (1024 bytes) filled, else 0 with out_dir untouched.
+int find_game_dir(const char *root, char *out_dir);
+
+SDL_EnumerationResult SDLCALL remove_tree_callback(void *userdata, const char *dirname, const char *fname);
+SDL_EnumerationResult SDLCALL find_game_exe_callback(void *userdata, const char *dirname, const char *fname);

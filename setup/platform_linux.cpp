@@ -1,0 +1,27 @@
+// Linux side of the platform seam.
+#include "platform.h"
+
+#include <cpuid.h>
+#include <sys/stat.h>
+
+bool path_is_link(const char *path)
+{
+    struct stat info;
+    return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool same_file(const char *a, const char *b)
+{
+    struct stat ia, ib;
+    return stat(a, &ia) == 0 && stat(b, &ib) == 0 && ia.st_dev == ib.st_dev && ia.st_ino == ib.st_ino;
+}
+
+bool cpu_has_sha_extensions()
+{
+    unsigned eax, ebx, ecx, edx;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_SSE4_1) || !(ecx & bit_SSSE3))
+        return false;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
+        return false;
+    return (ebx & bit_SHA) != 0;
+}

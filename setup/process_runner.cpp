@@ -1,0 +1,51 @@
+#include "process_runner.h"
+
+#include <SDL3/SDL.h>
+
+#include "roots.h"
+
+ErrorDetail error_detail;
+
+SDL_Process *start_captured_process(const char *const *args)
+{
+    SDL_PropertiesID props = SDL_CreateProperties();
+    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, (void *)args);
+    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
+    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_TO_STDOUT_BOOLEAN, true);
+    SDL_Process *process = SDL_CreateProcessWithProperties(props);
+    SDL_DestroyProperties(props);
+    return process;
+}
+
+int run_logged_process(const char *const *args)
+{
+    SDL_Process *process = start_captured_process(args);
+    if (!process) {
+        SDL_snprintf(error_detail, sizeof error_detail, "cannot start %s: %s", args[0], SDL_GetError());
+        return -1;
+    }
+
+    size_t length = 0;
+    int exit_code = -1;
+    char *output = static_cast<char *>(SDL_ReadProcess(process, &length, &exit_code));
+
+    // Opened only now, after the program ended, so records never interleave.
+    PathBuffer log_path;
+    SDL_snprintf(log_path, sizeof log_path, "%s/%s", user_dir, "setup.log");
+    if (SDL_IOStream *log = SDL_IOFromFile(log_path, "ab")) {
+        SDL_IOprintf(log, "$");
+        for (const char *const *arg = args; *arg; ++arg)
+            SDL_IOprintf(log, " %s", *arg);
+        SDL_IOprintf(log, "\n%s\n[exit %d]\n", output ? output : "", exit_code);
+        SDL_CloseIO(log);
+    }
+
+    error_detail[0] = '\0';
+    if (output) {
+        const size_t keep = sizeof error_detail - 1;
+        SDL_strlcpy(error_detail, length >= keep ? output + (length - keep) : output, sizeof error_detail);
+        SDL_free(output);
+    }
+    SDL_DestroyProcess(process);
+    return exit_code;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Runs one external program to its end with stdout+stderr captured, appends
+// a record of the run to <user_dir>/setup.log and keeps the output's tail in
+// error_detail. Called on the job's thread only.
+#include <SDL3/SDL_process.h>
+
+using ErrorDetail = char[2048];
+extern ErrorDetail error_detail;  ///< tail of the last run's output, or "cannot start %s: %s"
+
+/// args: null-terminated, program first. Returns the exit code, or -1 when
+/// the program could not be started or no exit code was obtained.
+int run_logged_process(const char *const *args);
+
+/// Starts a child with its stdout captured and stderr merged into it (the
+/// properties the runner, the compilers and curl share). Null on failure,
+/// with SDL_GetError set.
+SDL_Process *start_captured_process(const char *const *args);

@@ -1,0 +1,80 @@
+// SHA-256 block compression with the x86 SHA extensions. Compiled with the
+// target attribute so the rest of the program keeps the baseline ISA; only
+// called after cpu_has_sha_extensions() said yes.
+#include "sha256_compress.h"
+
+#include <immintrin.h>
+
+namespace {
+
+alignas(16) constexpr uint32_t k[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+#define SHANI_TARGET __attribute__((target("sha,sse4.1,ssse3")))
+
+SHANI_TARGET inline __m128i round_key(int group) {
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(k + 4 * group));
+}
+
+// Four rounds on (state0 = ABEF, state1 = CDGH) with message words msg.
+SHANI_TARGET inline void four_rounds(__m128i &state0, __m128i &state1, __m128i msg, int group)
+{
+    __m128i wk = _mm_add_epi32(msg, round_key(group));
+    state1 = _mm_sha256rnds2_epu32(state1, state0, wk);
+    wk = _mm_shuffle_epi32(wk, 0x0E);
+    state0 = _mm_sha256rnds2_epu32(state0, state1, wk);
+}
+
+} // namespace
+
+SHANI_TARGET void sha256_compress_shani(uint32_t state[8], const unsigned char *blocks, size_t count)
+{
+    const __m128i byte_swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+
+    // Load state as ABEF / CDGH, the layout the round instructions expect.
+    __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state));      // DCBA
+    __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(state + 4)); // HGFE
+    tmp = _mm_shuffle_epi32(tmp, 0xB1);                   // CDAB
+    state1 = _mm_shuffle_epi32(state1, 0x1B);             // EFGH
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);     // ABEF
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);          // CDGH
+
+    for (; count > 0; --count, blocks += 64) {
+        const __m128i save0 = state0, save1 = state1;
+        __m128i m[4];
+        for (int i = 0; i < 4; ++i)
+            m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(blocks + 16 * i)), byte_swap);
+
+        for (int group = 0; group < 16; ++group) {
+            __m128i &cur = m[group & 3];
+            four_rounds(state0, state1, cur, group);
+            if (group >= 3 && group < 15) {
+                // Finish the schedule of the next-but-two group's words.
+                __m128i &next = m[(group + 1) & 3];
+                __m128i t = _mm_alignr_epi8(cur, m[(group + 3) & 3], 4);
+                next = _mm_add_epi32(next, t);
+                next = _mm_sha256msg2_epu32(next, cur);
+            }
+            if (group >= 1 && group < 13)
+                m[(group + 3) & 3] = _mm_sha256msg1_epu32(m[(group + 3) & 3], cur);
+        }
+
+        state0 = _mm_add_epi32(state0, save0);
+        state1 = _mm_add_epi32(state1, save1);
+    }
+
+    tmp = _mm_shuffle_epi32(state0, 0x1B);                // FEBA
+    state1 = _mm_shuffle_epi32(state1, 0xB1);             // DCHG
+    state0 = _mm_blend_epi16(tmp, state1, 0xF0);          // DCBA
+    state1 = _mm_alignr_epi8(state1, tmp, 8);             // ABEF -> HGFE
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(state), state0);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(state + 4), state1);
+}

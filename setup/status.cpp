@@ -1,0 +1,36 @@
+#include "status.h"
+
+#include <SDL3/SDL.h>
+
+SetupStatus status = {{}, {}, -1.0, 1, 1};
+SDL_Mutex *status_lock = nullptr;
+unsigned char headless = 0;
+
+void set_status(const char *title, const char *detail)
+{
+    SDL_LockMutex(status_lock);
+    if (title)
+        SDL_strlcpy(status.title, title, sizeof status.title);
+    if (detail)
+        SDL_strlcpy(status.detail, detail, sizeof status.detail);
+    SDL_UnlockMutex(status_lock);
+
+    // The echo shows the texts as passed, so a long failure detail is logged whole.
+    if (headless == 1) {
+        const char *separator = (title && detail && detail[0]) ? ": " : "";
+        SDL_Log("%s%s%s", title ? title : "", separator, detail ? detail : "");
+    }
+}
+
+void set_progress(double value)
+{
+    SDL_LockMutex(status_lock);
+    status.progress = value;
+    SDL_UnlockMutex(status_lock);
+}
+
+void finish_job(int ok)
+{
+    status.ok.store(ok, std::memory_order_release);
+    status.done.store(1, std::memory_order_release);
+}

@@ -1,0 +1,102 @@
+#include "test_support.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "sha256.h"
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir()
+{
+    char pattern[] = "/tmp/rallox-test-XXXXXX";
+    const char *made = mkdtemp(pattern);
+    path = made ? made : "";
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    if (!path.empty())
+        fs::remove_all(path, ignored);
+}
+
+void write_file(const std::string &path, const std::string &bytes)
+{
+    fs::path p(path);
+    if (p.has_parent_path())
+        fs::create_directories(p.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "<missing>";
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
+bool exists(const std::string &path)
+{
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path, ignored));
+}
+
+RunResult run_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env)
+{
+    std::vector<const char *> argv;
+    for (const std::string &arg : args)
+        argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+
+    SDL_Environment *environment = SDL_CreateEnvironment(true);
+    for (const auto &[name, value] : env) {
+        if (value.empty())
+            SDL_UnsetEnvironmentVariable(environment, name.c_str());
+        else
+            SDL_SetEnvironmentVariable(environment, name.c_str(), value.c_str(), true);
+    }
+    SDL_PropertiesID props = SDL_CreateProperties();
+    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, argv.data());
+    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ENVIRONMENT_POINTER, environment);
+    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
+    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_TO_STDOUT_BOOLEAN, true);
+    SDL_Process *process = SDL_CreateProcessWithProperties(props);
+    SDL_DestroyProperties(props);
+    SDL_DestroyEnvironment(environment);
+
+    RunResult result;
+    if (!process) {
+        result.output = SDL_GetError();
+        return result;
+    }
+    size_t length = 0;
+    char *output = static_cast<char *>(SDL_ReadProcess(process, &length, &result.exit_code));
+    if (output)
+        result.output.assign(output, length);
+    SDL_free(output);
+    SDL_DestroyProcess(process);
+    return result;
+}
+
+std::map<std::string, std::string> hash_tree(const std::string &root)
+{
+    std::map<std::string, std::string> hashes;
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(root, ignored); it != fs::recursive_directory_iterator(); ++it) {
+        if (!it->is_regular_file())
+            continue;
+        char hex[65] = "";
+        sha256_file(it->path().c_str(), hex);
+        hashes[fs::relative(it->path(), root).string()] = hex;
+    }
+    return hashes;
+}
