@@ -2,8 +2,23 @@
 
 #include <SDL3/SDL.h>
 
-int run_headless(const char *, bool, bool, char **)
+#include "game_start.h"
+#include "setup_job.h"
+#include "status.h"
+
+int run_headless(const char *source, bool fan_pack, bool no_launch, char **argv)
 {
-    SDL_Log("setup failed: headless setup is not built yet: ");
-    return 1;
+    headless = 1;
+    SDL_strlcpy(source_path, source, sizeof source_path);
+    fan_pack_after_build = fan_pack ? 1 : 0;
+
+    run_setup_job(nullptr);
+
+    if (status.ok.load(std::memory_order_acquire) == 0) {
+        SDL_Log("setup failed: %s: %s", status.title, status.detail);
+        return 1;
+    }
+    if (!no_launch)
+        start_built_game(1, argv);
+    return 0;
 }

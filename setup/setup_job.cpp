@@ -1,0 +1,59 @@
+#include "setup_job.h"
+
+#include <SDL3/SDL.h>
+
+#include "compile.h"
+#include "copy_check.h"
+#include "fan_pack.h"
+#include "folders.h"
+#include "installer.h"
+#include "link.h"
+#include "status.h"
+#include "translate.h"
+
+PathBuffer source_path;
+int fan_pack_after_build = 0;
+
+int prepare_game_copy()
+{
+    PathBuffer game_dir, stamp_path;
+    SDL_snprintf(game_dir, sizeof game_dir, "%s/%s", user_dir, "game");
+    SDL_snprintf(stamp_path, sizeof stamp_path, "%s/%s", game_dir, ".gog-checked");
+
+    if (source_path[0] == '\0') {
+        // A stamped copy was checked by an earlier job: go straight on.
+        if (SDL_GetPathInfo(stamp_path, nullptr))
+            return 1;
+        return check_game_copy(game_dir);
+    }
+
+    SDL_PathInfo info;
+    if (!SDL_GetPathInfo(source_path, &info)) {
+        set_status("Can't find that", source_path);
+        return 0;
+    }
+    if (info.type == SDL_PATHTYPE_FILE)
+        return unpack_installer();
+
+    PathBuffer found;
+    const char *root = find_game_dir(source_path, found) ? found : source_path;
+    return check_game_copy(root);
+}
+
+int SDLCALL run_setup_job(void *)
+{
+    PathBuffer stamp_path;
+    SDL_snprintf(stamp_path, sizeof stamp_path, "%s/%s", user_dir, "bin/VERSION");
+
+    if (!prepare_game_copy() || !translate_game() || !check_translation() || !compile_units() ||
+        !link_game() || !copy_helper_files()) {
+        finish_job(0);
+        return 0;
+    }
+    write_version_stamp(stamp_path);
+
+    set_progress(1.0);
+    set_status("Built", "RALLOX is ready");
+    finish_job(fan_pack_after_build ? run_fan_pack_job() : 1);
+    return 0;
+}
