@@ -19,11 +19,18 @@ struct NameMatch {
     char real_name[256];  ///< the folder entry that matched, as the disk spells it
 };
 
-/// 1: every entry matched (and was copied unless root is the game folder),
-/// stamp written. 0: failure status set.
+/// Takes the entries in manifest order: progress i / count, then the entry's
+/// path as detail, resolve, hash, and copy to <user_dir>/game/<path> ('\'
+/// written as '/') unless root is spelled exactly as that folder. A file that
+/// already is its own destination (same device and inode) is not copied.
+/// 1: every entry passed, stamp written (its failure ignored), progress 1.
+/// 0: the first failing entry set the status; files copied so far stay.
+/// The user's copy under root is only read.
 int check_game_copy(const char *root);
-/// 1 when the table holds at least one entry (loading it once), else 0
-/// with the failure status set.
+/// 1 when the table holds at least one entry, else 0 with the failure status
+/// set. A readable manifest is read once per process, even an empty one; an
+/// unreadable one, or a table that cannot be allocated, leaves the table null
+/// so that a later call reads the file again.
 int load_manifest();
 /// Resolves a manifest path under root, matching each component without
 /// regard to case. 1 with out (1024 bytes) filled, 0 when missing.

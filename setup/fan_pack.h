@@ -1,29 +1,36 @@
 #pragma once
 // Fan-pack job: reads the bundle's fanpack.txt, downloads each archive with
 // curl into <user_dir>/mods, checks its digest, unpacks it with tar, deletes
-// it, and registers the pack. Reports only through status.
+// it, and registers the pack. Reports only through status. Runs on the job's
+// thread (the worker, or the main thread in a headless run).
 #include <SDL3/SDL_stdinc.h>
 #include <cstdint>
 #include "roots.h"
 
 struct FanPackEntry {
-    DigestHex digest;
-    int64_t size_bytes;
-    char archive_name[128];
+    DigestHex digest;            ///< expected SHA-256, compared byte for byte
+    int64_t size_bytes;          ///< as listed; weighs the progress and the label
+    char archive_name[128];      ///< name below the base and in mods
 };
 
 struct FanPackList {
-    char base_url[512];
+    char base_url[512];          ///< rest of the last "url " line read, or empty
     FanPackEntry entries[16];
     int entry_count;
 };
 
-/// Worker-thread body: runs the job, then writes ok and done.
+/// Worker-thread body (data ignored): runs the job, then writes ok and done.
 int SDLCALL fan_pack_thread(void *data);
-/// 1 when every archive was fetched, checked, unpacked and the pack registered.
+/// 1 when every archive was fetched, checked, unpacked and the pack registered
+/// (also for a list without entries); 0 after setting the failure status.
+/// Progress fills 0..0.8 by listed sizes, then 1.0 at the registration; when
+/// the sizes add up to 0 or less no progress is written before that.
 int run_fan_pack_job();
-/// Fills list from the loaded text of fanpack.txt (the text is cut up in place).
+/// Fills list from the loaded text of fanpack.txt (cut up in place): "url "
+/// lines set the base (the later wins), "%64s %lld %127s" lines are entries,
+/// anything else is ignored; reading stops at the 16th entry.
 void read_fan_pack_list(char *text, FanPackList *list);
-/// Fetches one archive with curl into archive_path; 1 on exit code 0, else 0
-/// with the failure status set.
+/// Fetches one archive with curl (no shell) into archive_path, polling every
+/// 200 ms and showing the growing file as progress. 1 on exit code 0, else 0
+/// with the failure status set. curl's run is not logged to setup.log.
 int download_archive(const char *archive_path, const char *archive_url, int64_t done_bytes, double total_size);

@@ -1,7 +1,9 @@
 #pragma once
 // Unpacks the store installer named by source_path with the bundle's
-// innoextract.exe into <user_dir>/build/unpack, checks the copy found there
-// and removes the unpack folder again, whatever happened. Job thread only.
+// innoextract.exe ("-s -I app -d <user_dir>/build/unpack <installer>") into a
+// freshly cleared unpack folder, checks the copy whose Game.exe it finds there
+// (at most three folder levels down) and removes the unpack folder again,
+// whatever happened. The installer is only read. Job thread only.
 
 /// 1 when the copy inside the installer passed the check and now lies in
 /// <user_dir>/game; 0 with the failure status set.

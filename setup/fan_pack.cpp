@@ -1,0 +1,145 @@
+#include "fan_pack.h"
+
+#include <SDL3/SDL.h>
+
+#include "fan_pack_registration.h"
+#include "folders.h"
+#include "process_runner.h"
+#include "sha256.h"
+#include "status.h"
+
+namespace {
+
+// Listed sizes come from a text file: add them as two's complement so a
+// silly list cannot overflow into undefined behaviour.
+int64_t add_sizes(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
+// Sizes adding up to 0 or less give no finite fraction; the bar then keeps
+// what it showed rather than jumping to infinity or NaN.
+void show_download_progress(int64_t bytes, double total_size)
+{
+    if (total_size > 0)
+        set_progress(static_cast<double>(bytes) * 0.8 / total_size);
+}
+
+} // namespace
+
+void read_fan_pack_list(char *text, FanPackList *list)
+{
+    SDL_zerop(list);
+    char *state = nullptr;
+    for (char *line = SDL_strtok_r(text, "\r\n", &state); line && list->entry_count < 16;
+         line = SDL_strtok_r(nullptr, "\r\n", &state)) {
+        if (SDL_strncmp(line, "url ", 4) == 0) {
+            SDL_strlcpy(list->base_url, line + 4, sizeof list->base_url);
+            continue;
+        }
+        FanPackEntry *entry = &list->entries[list->entry_count];
+        long long size = 0;
+        if (SDL_sscanf(line, "%64s %lld %127s", entry->digest, &size, entry->archive_name) == 3) {
+            entry->size_bytes = size;
+            ++list->entry_count;
+        }
+    }
+}
+
+int download_archive(const char *archive_path, const char *archive_url, int64_t done_bytes, double total_size)
+{
+    // An argument vector, never a shell: names and base come from the
+    // bundle's list and must reach curl exactly as written.
+    const char *const args[] = {"curl", "-fsSL", "--retry", "3", "-o", archive_path, archive_url, nullptr};
+    SDL_Process *curl = start_captured_process(args);
+    if (!curl) {
+        set_status("Could not download", "curl is needed to fetch the fan pack");
+        return 0;
+    }
+
+    // With -sS and -o curl writes only its few error lines to the pipe, so
+    // it cannot fill while we poll the file instead of draining.
+    int exit_code = -1;
+    while (!SDL_WaitProcess(curl, false, &exit_code)) {
+        SDL_PathInfo info;
+        if (SDL_GetPathInfo(archive_path, &info))
+            show_download_progress(add_sizes(static_cast<int64_t>(info.size), done_bytes), total_size);
+        SDL_Delay(200);
+    }
+    char *output = static_cast<char *>(SDL_ReadProcess(curl, nullptr, nullptr));
+    SDL_DestroyProcess(curl);
+
+    if (exit_code != 0) {
+        set_status("Could not download the fan pack", output ? output : "");
+        SDL_free(output);
+        return 0;
+    }
+    SDL_free(output);
+    return 1;
+}
+
+int run_fan_pack_job()
+{
+    PathBuffer list_path;
+    SDL_snprintf(list_path, sizeof list_path, "%s/%s", bundle_dir, "fanpack.txt");
+    char *text = static_cast<char *>(SDL_LoadFile(list_path, nullptr));
+    if (!text) {
+        set_status("The fan pack's list is missing from this download", "");
+        return 0;
+    }
+    FanPackList list;
+    read_fan_pack_list(text, &list);
+    SDL_free(text);
+
+    int64_t listed_bytes = 0;
+    for (int i = 0; i < list.entry_count; ++i)
+        listed_bytes = add_sizes(listed_bytes, list.entries[i].size_bytes);
+    const double total_size = static_cast<double>(listed_bytes);
+
+    PathBuffer mods_dir;
+    SDL_snprintf(mods_dir, sizeof mods_dir, "%s/%s", user_dir, "mods");
+    create_dirs(mods_dir);
+
+    int64_t done_bytes = 0;
+    for (int i = 0; i < list.entry_count; ++i) {
+        const FanPackEntry &entry = list.entries[i];
+        PathBuffer archive_path;
+        SDL_snprintf(archive_path, sizeof archive_path, "%s/%s", mods_dir, entry.archive_name);
+        char archive_url[1024];
+        SDL_snprintf(archive_url, sizeof archive_url, "%s/%s", list.base_url, entry.archive_name);
+        char download_label[256];
+        SDL_snprintf(download_label, sizeof download_label, "%s (%lld MB)", entry.archive_name,
+                     static_cast<long long>(entry.size_bytes >> 20));
+
+        set_status("Downloading the fan cars and maps", download_label);
+        if (!download_archive(archive_path, archive_url, done_bytes, total_size))
+            return 0;
+
+        set_status("Checking the download", entry.archive_name);
+        DigestHex computed;
+        if (!sha256_file(archive_path, computed) || SDL_strcmp(computed, entry.digest) != 0) {
+            set_status("The download was damaged", entry.archive_name);
+            return 0;
+        }
+
+        set_status("Unpacking", entry.archive_name);
+        const char *const tar_args[] = {"tar", "-xf", archive_path, "-C", mods_dir, nullptr};
+        if (run_logged_process(tar_args) != 0) {
+            set_status("Could not unpack the fan pack", error_detail);
+            return 0;
+        }
+        SDL_RemovePath(archive_path);
+
+        done_bytes = add_sizes(done_bytes, entry.size_bytes);
+        show_download_progress(done_bytes, total_size);
+    }
+
+    register_fan_pack(mods_dir);
+    return 1;
+}
+
+int SDLCALL fan_pack_thread(void *)
+{
+    finish_job(run_fan_pack_job());
+    return 0;
+}

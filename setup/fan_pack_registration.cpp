@@ -1,0 +1,64 @@
+#include "fan_pack_registration.h"
+
+#include <SDL3/SDL.h>
+
+#include "roots.h"
+#include "status.h"
+
+namespace {
+
+const char mods_header[] = "# RALLOX: folders of fan cars and maps, one per line\n";
+const char mods_switch[] = "\nmods = on\n";
+
+// Adds line to pending unless text (null: no file) already holds it.
+void gather_missing_line(const char *text, const char *line, char *pending, size_t capacity)
+{
+    if (!text || !SDL_strstr(text, line))
+        SDL_strlcat(pending, line, capacity);
+}
+
+} // namespace
+
+void register_fan_pack(const char *mods_dir)
+{
+    PathBuffer mods_path;
+    SDL_snprintf(mods_path, sizeof mods_path, "%s/%s", user_dir, "mods.txt");
+    size_t loaded_size = 0;
+    char *loaded = static_cast<char *>(SDL_LoadFile(mods_path, &loaded_size));
+
+    // Two lines of at most 1199 characters each always fit, so a buffer on
+    // the stack is enough and cannot fail to be obtained.
+    char pending[4096];
+    pending[0] = '\0';
+    char line[1200];
+    SDL_snprintf(line, sizeof line, "%s %s/%s\n", "cars", mods_dir, "Cars");
+    gather_missing_line(loaded, line, pending, sizeof pending);
+    SDL_snprintf(line, sizeof line, "%s %s/%s\n", "maps", mods_dir, "Maps");
+    gather_missing_line(loaded, line, pending, sizeof pending);
+
+    if (SDL_IOStream *out = SDL_IOFromFile(mods_path, "ab")) {
+        if (!loaded)
+            SDL_IOprintf(out, "%s", mods_header);
+        // Appending right behind a last line without its line feed would glue
+        // two entries into one line that the game cannot read.
+        else if (pending[0] && loaded_size > 0 && loaded[loaded_size - 1] != '\n')
+            SDL_IOprintf(out, "\n");
+        SDL_IOprintf(out, "%s", pending);
+        SDL_CloseIO(out);
+    }
+    SDL_free(loaded);
+
+    PathBuffer options_path;
+    SDL_snprintf(options_path, sizeof options_path, "%s/%s", user_dir, "options.txt");
+    char *options = static_cast<char *>(SDL_LoadFile(options_path, nullptr));
+    if (!options || !SDL_strstr(options, "\nmods = on")) {
+        if (SDL_IOStream *out = SDL_IOFromFile(options_path, "ab")) {
+            SDL_IOprintf(out, "%s", mods_switch);
+            SDL_CloseIO(out);
+        }
+    }
+    SDL_free(options);
+
+    set_progress(1.0);
+    set_status("Fan cars and maps added", "they show up in the game's car and map lists");
+}

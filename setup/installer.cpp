@@ -1,0 +1,39 @@
+#include "installer.h"
+
+#include <SDL3/SDL.h>
+
+#include "copy_check.h"
+#include "folders.h"
+#include "process_runner.h"
+#include "setup_job.h"
+#include "status.h"
+
+int unpack_installer()
+{
+    PathBuffer unpacker;
+    SDL_snprintf(unpacker, sizeof unpacker, "%s/%s", bundle_dir, "innoextract.exe");
+    PathBuffer unpack_dir;
+    SDL_snprintf(unpack_dir, sizeof unpack_dir, "%s/%s", user_dir, "build/unpack");
+
+    set_status("Unpacking the GOG installer", "nothing in it is run, only read");
+    set_progress(-1.0);
+
+    // Whatever an earlier run left here must not be taken for this installer's content.
+    remove_tree(unpack_dir);
+    create_dirs(unpack_dir);
+
+    const char *args[] = {unpacker, "-s", "-I", "app", "-d", unpack_dir, source_path, nullptr};
+    int result = 0;
+    if (run_logged_process(args) != 0) {
+        set_status("Could not unpack the installer", error_detail);
+    } else {
+        PathBuffer found;
+        if (!find_game_dir(unpack_dir, found))
+            set_status("This installer doesn't hold RALLOX", "no Game.exe in it");
+        else
+            result = check_game_copy(found);
+    }
+
+    remove_tree(unpack_dir);
+    return result;
+}

@@ -1,0 +1,40 @@
+"""Serves a folder over HTTP on 127.0.0.1 at a free port, which it prints as
+the first line of its output once it listens. A path below /short/ names a
+file of the folder whose full length is announced but only half is sent
+before the connection closes, like a transfer that breaks off."""
+import functools
+import http.server
+import os
+import sys
+import urllib.parse
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        if not self.path.startswith("/short/"):
+            return super().do_GET()
+        name = urllib.parse.unquote(self.path[len("/short/"):])
+        try:
+            with open(os.path.join(self.directory, name), "rb") as f:
+                body = f.read()
+        except OSError:
+            return self.send_error(404)
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body[: len(body) // 2])
+        self.close_connection = True
+
+
+def main():
+    handler = functools.partial(Handler, directory=sys.argv[1])
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,463 @@
+// The fan-pack job against real curl and tar, with archives served by a
+// loopback HTTP server that each test starts for itself.
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fan_pack.h"
+#include "fan_pack_registration.h"
+#include "process_runner.h"
+#include "sha256.h"
+#include "status.h"
+#include "test_support.h"
+
+namespace {
+
+// A loopback server over one folder; it picks a free port itself and
+// reports it, so tests running in parallel never race for a port.
+struct HttpServer {
+    SDL_Process *process = nullptr;
+    std::string base;  ///< "http://127.0.0.1:PORT"
+
+    explicit HttpServer(const std::string &folder)
+    {
+        const std::string script = std::string(SOURCE_DIR) + "/tests/fan_pack_server.py";
+        const char *args[] = {"/usr/bin/python3", script.c_str(), folder.c_str(), nullptr};
+        SDL_PropertiesID props = SDL_CreateProperties();
+        SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, args);
+        SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
+        process = SDL_CreateProcessWithProperties(props);
+        SDL_DestroyProperties(props);
+        if (!process)
+            return;
+        // The port line comes once the socket listens: from then on it answers.
+        SDL_IOStream *out = SDL_GetProcessOutput(process);
+        std::string port;
+        for (int waited = 0; waited < 10000;) {
+            char c;
+            if (SDL_ReadIO(out, &c, 1) == 1) {
+                if (c == '\n')
+                    break;
+                port += c;
+            } else if (SDL_GetIOStatus(out) == SDL_IO_STATUS_NOT_READY) {
+                SDL_Delay(10);
+                waited += 10;
+            } else {
+                break;
+            }
+        }
+        if (!port.empty())
+            base = "http://127.0.0.1:" + port;
+    }
+
+    ~HttpServer()
+    {
+        if (!process)
+            return;
+        SDL_KillProcess(process, true);
+        SDL_WaitProcess(process, true, nullptr);
+        SDL_DestroyProcess(process);
+    }
+};
+
+// Collects what the headless echo logs.
+struct LogCapture {
+    std::vector<std::string> lines;
+
+    LogCapture()
+    {
+        headless = 1;
+        SDL_SetLogOutputFunction(
+            [](void *self, int, SDL_LogPriority, const char *message) {
+                static_cast<LogCapture *>(self)->lines.push_back(message);
+            },
+            this);
+    }
+
+    ~LogCapture()
+    {
+        headless = 0;
+        SDL_SetLogOutputFunction(SDL_GetDefaultLogOutputFunction(), nullptr);
+    }
+};
+
+std::string digest_of(const std::string &path)
+{
+    char hex[65] = "";
+    sha256_file(path.c_str(), hex);
+    return hex;
+}
+
+std::string title_now()
+{
+    return status.title;
+}
+
+std::string detail_now()
+{
+    return status.detail;
+}
+
+class FanPackJob : public testing::Test {
+protected:
+    TempDir bundle, user, www, stage;
+
+    void SetUp() override
+    {
+        SDL_strlcpy(bundle_dir, bundle.path.c_str(), sizeof bundle_dir);
+        SDL_strlcpy(user_dir, user.path.c_str(), sizeof user_dir);
+        set_status("", "");
+        set_progress(-1.0);
+    }
+
+    std::string mods() const { return user / "mods"; }
+
+    /// Archives one file (path relative to the archive's root) into
+    /// www/<name> and returns its digest.
+    std::string make_archive(const std::string &name, const std::string &file, const std::string &content)
+    {
+        write_file(stage / file, content);
+        const RunResult tar = run_program({"tar", "-cf", www / name, "-C", stage.path, file});
+        EXPECT_EQ(tar.exit_code, 0) << tar.output;
+        return digest_of(www / name);
+    }
+
+    void write_list(const std::string &text) { write_file(bundle / "fanpack.txt", text); }
+
+    bool nothing_registered() const { return !exists(user / "mods.txt") && !exists(user / "options.txt"); }
+
+    std::string registered_mods_txt() const
+    {
+        return "# RALLOX: folders of fan cars and maps, one per line\n"
+               "cars " + mods() + "/Cars\n" +
+               "maps " + mods() + "/Maps\n";
+    }
+};
+
+} // namespace
+
+TEST(ReadFanPackList, BaseLinesEntriesAndLimits)
+{
+    const std::string d(64, 'a');
+    std::string seventeen;
+    std::vector<std::string> sixteen_names;
+    for (int i = 1; i <= 16; ++i) {
+        seventeen += d + " " + std::to_string(i) + " e" + std::to_string(i) + ".tar\n";
+        sixteen_names.push_back("e" + std::to_string(i) + ".tar");
+    }
+    seventeen += "url http://late\n" + d + " 17 e17.tar\n";
+
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string base;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"no base line", d + " 1 a.tar\n", "", {"a.tar"}},
+        {"later base wins, also after entries", "url http://one\n" + d + " 1 a.tar\nurl http://two\n", "http://two",
+         {"a.tar"}},
+        {"blanks after url kept", "url  http://x/ \n", " http://x/ ", {}},
+        {"not base lines: upper case, no blank, tab", "URL http://x\nurlhttp://x\nurl\thttp://x\n", "", {}},
+        {"comments, notes and broken entries ignored", "# cars and maps\n" + d + " big a.tar\n" + d + " 5\n", "", {}},
+        {"CR, LF and empty lines; text after the name ignored",
+         "\r\n\r\n" + d + " 1 a.tar\r\n\n\n" + d + " 2 b.tar trailing words\r", "", {"a.tar", "b.tar"}},
+        {"reading stops at the 16th entry", seventeen, "", sixteen_names},
+        {"base cut to 511 characters", "url " + std::string(600, 'b'), std::string(511, 'b'), {}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FanPackList list;
+        std::memset(&list, 0x5a, sizeof list);  // reading must not rely on a zeroed list
+        read_fan_pack_list(c.text.data(), &list);
+        EXPECT_EQ(std::string(list.base_url), c.base);
+        ASSERT_EQ(list.entry_count, static_cast<int>(c.names.size()));
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(std::string(list.entries[i].archive_name), c.names[i]);
+            EXPECT_EQ(std::string(list.entries[i].digest), d);
+            EXPECT_EQ(list.entries[i].size_bytes, static_cast<int64_t>(i + 1));
+        }
+    }
+}
+
+TEST(RegisterFanPack, AppendsOnlyWhatIsMissing)
+{
+    TempDir user;
+    SDL_strlcpy(user_dir, user.path.c_str(), sizeof user_dir);
+    const std::string mods = user / "mods";
+    const std::string header = "# RALLOX: folders of fan cars and maps, one per line\n";
+    const std::string cars = "cars " + mods + "/Cars\n";
+    const std::string maps = "maps " + mods + "/Maps\n";
+    const std::string cars_unended = cars.substr(0, cars.size() - 1);
+    const std::string missing = "<missing>";
+    const std::string switched_on = "\nmods = on\n";
+
+    struct Case {
+        const char *name;
+        std::string mods_before, mods_after, options_before, options_after;
+    } cases[] = {
+        {"no files at all", missing, header + cars + maps, missing, switched_on},
+        {"one line present", "# mine\n" + maps, "# mine\n" + maps + cars, "", switched_on},
+        {"both present: nothing written", cars + maps, cars + maps, "x\nmods = on\n", "x\nmods = on\n"},
+        {"line inside a longer line counts", "old" + cars + "xx" + maps, "old" + cars + "xx" + maps,
+         "a\nmods = onward\n", "a\nmods = onward\n"},
+        {"backslashes are another line", "cars " + user.path + "\\mods\\Cars\n",
+         "cars " + user.path + "\\mods\\Cars\n" + cars + maps, "mods = on\n", "mods = on\n" + switched_on},
+        // Without its line feed the cars line is not found; the new lines
+        // must still start on a line of their own.
+        {"no final line feed", cars_unended, cars_unended + "\n" + cars + maps, "x\nmods=on", "x\nmods=on" + switched_on},
+        {"no final line feed, both present", cars + maps.substr(0, maps.size() - 1),
+         cars + maps.substr(0, maps.size() - 1) + "\n" + maps, "", switched_on},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove((user / "mods.txt").c_str());
+        std::remove((user / "options.txt").c_str());
+        if (c.mods_before != missing)
+            write_file(user / "mods.txt", c.mods_before);
+        if (c.options_before != missing)
+            write_file(user / "options.txt", c.options_before);
+
+        register_fan_pack(mods.c_str());
+
+        EXPECT_EQ(read_file(user / "mods.txt"), c.mods_after);
+        EXPECT_EQ(read_file(user / "options.txt"), c.options_after);
+    }
+}
+
+TEST(RegisterFanPack, SecondRunAddsNothingAndEndsTheJob)
+{
+    TempDir user;
+    SDL_strlcpy(user_dir, user.path.c_str(), sizeof user_dir);
+    const std::string mods = user / "mods";
+    write_file(user / "mods.txt", "cars elsewhere/Cars");
+    set_progress(0.3);
+
+    register_fan_pack(mods.c_str());
+    const std::string mods_once = read_file(user / "mods.txt");
+    const std::string options_once = read_file(user / "options.txt");
+    register_fan_pack(mods.c_str());
+
+    EXPECT_EQ(mods_once, "cars elsewhere/Cars\ncars " + mods + "/Cars\nmaps " + mods + "/Maps\n");
+    EXPECT_EQ(read_file(user / "mods.txt"), mods_once);
+    EXPECT_EQ(read_file(user / "options.txt"), options_once);
+    EXPECT_EQ(status.progress, 1.0);
+    EXPECT_EQ(title_now(), "Fan cars and maps added");
+    EXPECT_EQ(detail_now(), "they show up in the game's car and map lists");
+}
+
+TEST_F(FanPackJob, DownloadsChecksUnpacksAndRegistersEveryEntry)
+{
+    // The second name would split into several commands in a shell; it must
+    // reach curl and tar exactly as listed.
+    const std::string odd = "maps;x$(>injected)&.tar";
+    const std::string cars_digest = make_archive("cars.tar", "Cars/rally1/car.txt", "fast car");
+    const std::string maps_digest = make_archive(odd, "Maps/forest/map.txt", "muddy map");
+    HttpServer server(www.path);
+    ASSERT_FALSE(server.base.empty());
+    write_list("# fan pack\nurl " + server.base + "\n" + cars_digest + " 3000000 cars.tar\n" + maps_digest +
+               " 1000 " + odd + "\n");
+
+    LogCapture log;
+    EXPECT_EQ(run_fan_pack_job(), 1);
+
+    EXPECT_EQ(read_file(mods() + "/Cars/rally1/car.txt"), "fast car");
+    EXPECT_EQ(read_file(mods() + "/Maps/forest/map.txt"), "muddy map");
+    EXPECT_FALSE(exists(mods() + "/cars.tar"));
+    EXPECT_FALSE(exists(mods() + "/" + odd));
+    EXPECT_EQ(read_file(user / "mods.txt"), registered_mods_txt());
+    EXPECT_EQ(read_file(user / "options.txt"), "\nmods = on\n");
+    EXPECT_EQ(status.progress, 1.0);
+    const std::vector<std::string> expected = {
+        "Downloading the fan cars and maps: cars.tar (2 MB)",
+        "Checking the download: cars.tar",
+        "Unpacking: cars.tar",
+        "Downloading the fan cars and maps: " + odd + " (0 MB)",
+        "Checking the download: " + odd,
+        "Unpacking: " + odd,
+        "Fan cars and maps added: they show up in the game's car and map lists",
+    };
+    EXPECT_EQ(log.lines, expected);
+}
+
+TEST_F(FanPackJob, CurlFailureShowsCurlsOwnMessage)
+{
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", std::string(20000, 'c'));
+    HttpServer server(www.path);
+    ASSERT_FALSE(server.base.empty());
+    struct Case {
+        const char *name;
+        std::string base, archive, curl_text;
+        bool part_left;
+    } cases[] = {
+        {"not on the server", server.base, "gone.tar", "The requested URL returned error: 404", false},
+        {"body shorter than announced", server.base + "/short", "cars.tar", "transfer closed with", true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_list("url " + c.base + "\n" + digest + " 20480 " + c.archive + "\n");
+
+        EXPECT_EQ(run_fan_pack_job(), 0);
+
+        EXPECT_EQ(title_now(), "Could not download the fan pack");
+        EXPECT_NE(detail_now().find(c.curl_text), std::string::npos) << detail_now();
+        EXPECT_EQ(exists(mods() + "/" + c.archive), c.part_left);
+        EXPECT_TRUE(nothing_registered());
+    }
+}
+
+TEST_F(FanPackJob, DigestMismatchIsDamagedAndKeepsTheArchive)
+{
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
+    std::string upper = digest;
+    for (char &ch : upper)
+        ch = static_cast<char>(SDL_toupper(ch));
+    HttpServer server(www.path);
+    ASSERT_FALSE(server.base.empty());
+    for (const std::string &listed : {std::string(64, '0'), upper}) {
+        SCOPED_TRACE(listed);
+        write_list("url " + server.base + "\n" + listed + " 10240 cars.tar\n");
+
+        EXPECT_EQ(run_fan_pack_job(), 0);
+
+        EXPECT_EQ(title_now(), "The download was damaged");
+        EXPECT_EQ(detail_now(), "cars.tar");
+        EXPECT_EQ(digest_of(mods() + "/cars.tar"), digest);
+        EXPECT_FALSE(exists(mods() + "/Cars"));
+        EXPECT_TRUE(nothing_registered());
+    }
+}
+
+TEST_F(FanPackJob, TarFailureKeepsWhatWasUnpackedBeforeIt)
+{
+    const std::string first = make_archive("first.tar", "Cars/first.txt", "one");
+    write_file(www / "broken.tar", std::string(4096, 'x'));
+    const std::string broken = digest_of(www / "broken.tar");
+    const std::string third = make_archive("third.tar", "Cars/third.txt", "three");
+    HttpServer server(www.path);
+    ASSERT_FALSE(server.base.empty());
+    write_list("url " + server.base + "\n" + first + " 10 first.tar\n" + broken + " 10 broken.tar\n" + third +
+               " 10 third.tar\n");
+
+    EXPECT_EQ(run_fan_pack_job(), 0);
+
+    EXPECT_EQ(title_now(), "Could not unpack the fan pack");
+    EXPECT_NE(detail_now().find("This does not look like a tar archive"), std::string::npos) << detail_now();
+    EXPECT_EQ(detail_now(), std::string(error_detail));
+    EXPECT_EQ(read_file(mods() + "/Cars/first.txt"), "one");
+    EXPECT_FALSE(exists(mods() + "/first.tar"));
+    EXPECT_TRUE(exists(mods() + "/broken.tar"));
+    EXPECT_FALSE(exists(mods() + "/third.tar"));
+    EXPECT_TRUE(nothing_registered());
+    // tar's runs go to the setup log, curl's do not.
+    const std::string log = read_file(user / "setup.log");
+    EXPECT_NE(log.find("$ tar -xf " + mods() + "/broken.tar -C " + mods() + "\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("curl"), std::string::npos) << log;
+}
+
+TEST_F(FanPackJob, ProgressFollowsListedSizesOnlyWhenTheyAddUp)
+{
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
+    HttpServer server(www.path);
+    ASSERT_FALSE(server.base.empty());
+    // The second entry is not on the server: curl fails before it writes a
+    // byte, so the progress left is the one set after the first unpacking.
+    struct Case {
+        const char *sizes[2];
+        double progress;
+    } cases[] = {
+        {{"1000", "3000"}, 0.2},
+        {{"0", "0"}, -1.0},
+        {{"5", "-10"}, -1.0},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(c.sizes[0]) + " " + c.sizes[1]);
+        set_progress(-1.0);
+        write_list("url " + server.base + "\n" + digest + " " + c.sizes[0] + " cars.tar\n" + digest + " " +
+                   c.sizes[1] + " gone.tar\n");
+
+        EXPECT_EQ(run_fan_pack_job(), 0);
+
+        EXPECT_EQ(title_now(), "Could not download the fan pack");
+        EXPECT_FALSE(exists(mods() + "/cars.tar"));
+        EXPECT_DOUBLE_EQ(status.progress, c.progress);
+    }
+}
+
+TEST_F(FanPackJob, FileBaseFetchesTheFirstSixteenEntriesOnly)
+{
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
+    std::string list = "url file://" + www.path + "\n";
+    for (int i = 0; i < 16; ++i)
+        list += digest + " 100 cars.tar\n";
+    // Neither line is read: either would break the run.
+    list += "url file:///nowhere\n" + digest + " 100 gone.tar\n";
+    write_list(list);
+
+    EXPECT_EQ(run_fan_pack_job(), 1);
+
+    EXPECT_EQ(read_file(mods() + "/Cars/a.txt"), "car");
+    EXPECT_EQ(read_file(user / "mods.txt"), registered_mods_txt());
+    const std::string log = read_file(user / "setup.log");
+    int tar_runs = 0;
+    for (size_t at = log.find("$ tar "); at != std::string::npos; at = log.find("$ tar ", at + 1))
+        ++tar_runs;
+    EXPECT_EQ(tar_runs, 16);
+}
+
+TEST_F(FanPackJob, ListWithoutEntriesOnlyRegisters)
+{
+    for (const std::string text : {"", "url http://127.0.0.1:1\n", "# no archives yet\r\n\r\n"}) {
+        SCOPED_TRACE(text);
+        TempDir fresh_user;
+        SDL_strlcpy(user_dir, fresh_user.path.c_str(), sizeof user_dir);
+        write_list(text);
+        set_progress(-1.0);
+
+        EXPECT_EQ(run_fan_pack_job(), 1);
+
+        EXPECT_TRUE(exists(fresh_user / "mods"));
+        EXPECT_EQ(read_file(fresh_user / "options.txt"), "\nmods = on\n");
+        EXPECT_EQ(title_now(), "Fan cars and maps added");
+        EXPECT_EQ(status.progress, 1.0);
+    }
+}
+
+TEST_F(FanPackJob, MissingListFailsTheThreadBeforeTouchingAnything)
+{
+    status.done.store(0);
+    SDL_Thread *thread = SDL_CreateThread(fan_pack_thread, "setup", nullptr);
+    ASSERT_NE(thread, nullptr);
+    SDL_WaitThread(thread, nullptr);
+
+    EXPECT_EQ(status.done.load(), 1);
+    EXPECT_EQ(status.ok.load(), 0);
+    EXPECT_EQ(title_now(), "The fan pack's list is missing from this download");
+    EXPECT_EQ(detail_now(), "");
+    EXPECT_FALSE(exists(mods()));
+}
+
+TEST_F(FanPackJob, CurlMissingFromTheSearchPath)
+{
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
+    write_list("url file://" + www.path + "\n" + digest + " 100 cars.tar\n");
+    // The platform looks curl up through this process's own PATH; CTest runs
+    // this case in a process of its own.
+    TempDir empty_path;
+    const char *saved = std::getenv("PATH");
+    const std::string old_path = saved ? saved : "";
+    setenv("PATH", empty_path.path.c_str(), 1);
+
+    const int result = run_fan_pack_job();
+
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(title_now(), "Could not download");
+    EXPECT_EQ(detail_now(), "curl is needed to fetch the fan pack");
+    EXPECT_TRUE(nothing_registered());
+}
