@@ -50,7 +50,7 @@ bool exists(const std::string &path)
     return fs::exists(fs::symlink_status(path, ignored));
 }
 
-RunResult run_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env)
+SDL_Process *start_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env)
 {
     std::vector<const char *> argv;
     for (const std::string &arg : args)
@@ -72,8 +72,13 @@ RunResult run_program(const std::vector<std::string> &args, const std::map<std::
     SDL_Process *process = SDL_CreateProcessWithProperties(props);
     SDL_DestroyProperties(props);
     SDL_DestroyEnvironment(environment);
+    return process;
+}
 
+RunResult run_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env)
+{
     RunResult result;
+    SDL_Process *process = start_program(args, env);
     if (!process) {
         result.output = SDL_GetError();
         return result;

@@ -32,6 +32,11 @@ struct RunResult {
 /// removes a variable), stdout+stderr captured. Blocks until it ends.
 RunResult run_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env = {});
 
+/// Starts args[0] like run_program but returns at once (output captured and
+/// discarded unless read); null when it cannot be started.
+struct SDL_Process;
+SDL_Process *start_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env = {});
+
 /// SHA-256 of every regular file below root, keyed by relative path, for
 /// proving that a tree was left untouched.
 std::map<std::string, std::string> hash_tree(const std::string &root);

@@ -1,0 +1,322 @@
+// End to end: the built launcher run headless against a bundle made of the
+// stand-ins, from every kind of source, failing at every stage, and under
+// faults (killed mid-build, a full disk).
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "game_copy_fixture.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const kVersion = "RALLOX 1.0 test";
+
+// A small build: three units keep each run to a second or two.
+const char *const kSmallBuild = "UNITS = 3\nFUNCS_PER_UNIT = 4\nSTATEMENTS_PER_FUNC = 4\n";
+
+struct Setup {
+    TempDir tmp;
+    std::string bundle = tmp / "bundle";
+    std::string user = tmp / "user";
+    std::string store = tmp / "store";       // the user's own copy, only ever read
+    std::string game_log = tmp / "game.log";  // where the stand-in game writes its line
+
+    Setup()
+    {
+        fs::copy(STAND_IN_BUNDLE, bundle, fs::copy_options::recursive);
+        write_file(bundle + "/VERSION", std::string(kVersion) + "\r\nsecond line\n");
+        write_file(bundle + "/builds/gog_1_0.py", kSmallBuild);
+        fs::create_symlink(TOOL_FAKE_INNOEXTRACT, bundle + "/innoextract.exe");
+        make_game_copy({"--out", store + "/RALLOX/app", "--files", "40", "--manifest", manifest_path(bundle),
+                        "--installer", tmp / "setup_rallox.exe", "--exe-depth", "2"});
+        write_file(bundle + "/FUNCS_SHA256", translation_digest() + "\n");
+    }
+
+    // The digest of the funcs.h that the bundle's translator makes of this copy.
+    std::string translation_digest()
+    {
+        const std::string out = tmp / "reference-translation";
+        fs::create_directories(out);
+        RunResult r = run_program({bundle + "/translate.exe", store + "/RALLOX/app/Game.exe",
+                                   bundle + "/builds/gog_1_0.py", out});
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        return sha256_hex(read_file(out + "/funcs.h"));
+    }
+
+    RunResult launch(const std::vector<std::string> &options)
+    {
+        std::vector<std::string> args = {LAUNCHER_PATH};
+        args.insert(args.end(), options.begin(), options.end());
+        return run_program(args, environment());
+    }
+
+    std::map<std::string, std::string> environment() const
+    {
+        return {{"RALLOX_BUNDLE", bundle}, {"RALLOX_USER", user}, {"RALLOX_STANDIN_GAME_LOG", game_log},
+                {"RALLOX_JOBS", "4"},      {"DISPLAY", ""},       {"SDL_VIDEODRIVER", ""}};
+    }
+
+    // The game starts in the background: give it a moment to write its line.
+    std::string game_lines(bool expect_some) const
+    {
+        for (int waited = 0; expect_some && waited < 5000 && !exists(game_log); waited += 20)
+            SDL_Delay(20);
+        if (!expect_some)
+            SDL_Delay(300);
+        const std::string lines = read_file(game_log);
+        return lines == "<missing>" ? "" : lines;
+    }
+};
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// SDL_Log prefixes nothing on this platform, but be tolerant of a prefix.
+bool has_line(const std::string &output, const std::string &wanted)
+{
+    for (const std::string &line : lines_of(output))
+        if (line.size() >= wanted.size() && line.compare(line.size() - wanted.size(), wanted.size(), wanted) == 0)
+            return true;
+    return false;
+}
+
+std::string last_line(const std::string &output)
+{
+    auto lines = lines_of(output);
+    return lines.empty() ? "" : lines.back();
+}
+
+void expect_failure(const RunResult &r, const Setup &s, const std::string &title_and_detail_prefix)
+{
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    const std::string last = last_line(r.output);
+    EXPECT_NE(last.find("setup failed: " + title_and_detail_prefix), std::string::npos) << r.output;
+    EXPECT_EQ(s.game_lines(false), "");
+}
+
+} // namespace
+
+TEST(HeadlessSetup, BuildsAndStartsFromEverySourceKind)
+{
+    enum class Source { folder, installer, empty_with_copy, empty_with_stamp };
+    struct Case {
+        const char *name;
+        Source source;
+        bool checks_files;
+    };
+    const std::vector<Case> cases = {
+        {"folder with Game.exe two levels down", Source::folder, true},
+        {"stand-in installer", Source::installer, true},
+        {"empty path, copy in the user folder without stamp", Source::empty_with_copy, true},
+        {"empty path, stamped copy", Source::empty_with_stamp, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Setup s;
+        std::string source;
+        switch (c.source) {
+        case Source::folder: source = s.store; break;
+        case Source::installer: source = s.tmp / "setup_rallox.exe"; break;
+        case Source::empty_with_copy:
+        case Source::empty_with_stamp:
+            fs::copy(s.store + "/RALLOX/app", s.user + "/game", fs::copy_options::recursive);
+            if (c.source == Source::empty_with_stamp)
+                write_file(s.user + "/game/.gog-checked", "anything");
+            break;
+        }
+        const auto store_before = hash_tree(s.store);
+
+        RunResult r = s.launch({"--setup-from", source});
+
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(has_line(r.output, "Checking your copy of RALLOX: Game.exe"), c.checks_files) << r.output;
+        EXPECT_TRUE(has_line(r.output, "Translating the game: Game.exe to C, on this computer (a few seconds)"));
+        EXPECT_TRUE(has_line(r.output, "Building the game: compiling the translated code (a few minutes, once)"));
+        EXPECT_TRUE(has_line(r.output, "compiled 5 of 5 parts"));
+        EXPECT_TRUE(has_line(r.output, "Building the game: linking it with the runtime"));
+        EXPECT_EQ(last_line(r.output).find("Built: RALLOX is ready") != std::string::npos, true) << r.output;
+        EXPECT_EQ(read_file(s.user + "/bin/VERSION"), kVersion);
+        EXPECT_TRUE(exists(s.user + "/game/.gog-checked"));
+        EXPECT_TRUE(exists(s.user + "/bin/README.txt"));
+        EXPECT_FALSE(exists(s.user + "/build/unpack"));
+        // A headless run starts the game with no arguments at all.
+        EXPECT_EQ(s.game_lines(true), "rallox\n");
+        EXPECT_EQ(hash_tree(s.store), store_before);
+    }
+}
+
+TEST(HeadlessSetup, NoLaunchBuildsWithoutStartingAndTheNextStartIsImmediate)
+{
+    Setup s;
+    RunResult built = s.launch({"--setup-from", s.store, "--no-launch"});
+    ASSERT_EQ(built.exit_code, 0) << built.output;
+    EXPECT_EQ(s.game_lines(false), "");
+
+    RunResult again = s.launch({"--windowed"});
+    EXPECT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_EQ(again.output, "");
+    EXPECT_EQ(s.game_lines(true), "rallox\t--windowed\n");
+}
+
+TEST(HeadlessSetup, SourcesThatCannotBeUsed)
+{
+    Setup s;
+    const std::string missing = s.tmp / "no/such/place";
+    expect_failure(s.launch({"--setup-from", missing}), s, "Can't find that: " + missing);
+
+    // An empty path without any copy in the user folder checks an empty folder.
+    expect_failure(s.launch({"--setup-from", ""}), s,
+                   "This isn't the GOG copy of RALLOX: ");
+
+    // A text file is taken for an installer; the real unpacker refuses it.
+    Setup real;
+    fs::remove(real.bundle + "/innoextract.exe");
+    fs::create_symlink("/usr/bin/innoextract", real.bundle + "/innoextract.exe");
+    write_file(real.tmp / "notes.txt", "not an installer\n");
+    RunResult r = real.launch({"--setup-from", real.tmp / "notes.txt"});
+    expect_failure(r, real, "Could not unpack the installer: ");
+    EXPECT_NE(read_file(real.user + "/setup.log").find("$ " + real.bundle + "/innoextract.exe -s -I app -d "),
+              std::string::npos);
+    EXPECT_FALSE(exists(real.user + "/build/unpack"));
+}
+
+TEST(HeadlessSetup, FailsAtEveryStageWithItsStatus)
+{
+    struct Case {
+        const char *name;
+        void (*spoil)(Setup &);
+        std::string failure;
+    };
+    const std::vector<Case> cases = {
+        {"manifest missing", [](Setup &s) { fs::remove(manifest_path(s.bundle)); },
+         "The download is incomplete: its list of the game's files is missing"},
+        {"a wrong file",
+         [](Setup &s) {
+             const std::string exe = s.store + "/RALLOX/app/Game.exe";
+             std::string bytes = read_file(exe);
+             bytes[10] ^= 1;
+             fs::remove(exe);  // a new file, so the copy is changed only by the test
+             write_file(exe, bytes);
+         },
+         "This isn't the GOG copy of RALLOX: Game.exe is not the GOG release's (another version, or damaged)"},
+        {"translator missing", [](Setup &s) { fs::remove(s.bundle + "/translate.exe"); },
+         "Translating failed: cannot start "},
+        {"translation digest differs",
+         [](Setup &s) { write_file(s.bundle + "/FUNCS_SHA256", std::string(64, '0') + "\n"); },
+         "The translation doesn't match this download: please report it (setup.log in the user folder)"},
+        {"a unit that does not compile",
+         [](Setup &s) {
+             std::string header = read_file(s.bundle + "/include/rallox_runtime.h");
+             write_file(s.bundle + "/include/rallox_runtime.h", header + "\n#error broken runtime header\n");
+         },
+         "Compiling failed: code_00"},
+        {"link fails", [](Setup &s) { fs::remove(s.bundle + "/lib/libruntime.a"); }, "Linking failed: "},
+        {"helper file cannot be copied",
+         [](Setup &s) { fs::create_directories(s.user + "/bin/README.txt"); },
+         "Could not copy the game's helper files: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Setup s;
+        c.spoil(s);
+        const auto store_before = hash_tree(s.store);
+        RunResult r = s.launch({"--setup-from", s.store});
+        expect_failure(r, s, c.failure);
+        EXPECT_FALSE(exists(s.user + "/bin/VERSION"));
+        EXPECT_EQ(hash_tree(s.store), store_before);
+    }
+}
+
+TEST(HeadlessSetup, FanPackAfterTheBuild)
+{
+    Setup s;
+    // One archive served from a file:// base.
+    write_file(s.tmp / "pack/Cars/dune/car.txt", "a car\n");
+    ASSERT_EQ(run_program({"tar", "-cf", s.tmp / "server/cars.tar", "-C", s.tmp / "pack", "Cars"}).exit_code, 0);
+    const std::string archive = read_file(s.tmp / "server/cars.tar");
+    write_file(s.bundle + "/fanpack.txt", "url file://" + s.tmp / "server" + "\n" + sha256_hex(archive) + " " +
+                                               std::to_string(archive.size()) + " cars.tar\n");
+
+    RunResult r = s.launch({"--setup-from", s.store, "--fan-pack"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(has_line(r.output, "Built: RALLOX is ready"));
+    EXPECT_NE(last_line(r.output).find("Fan cars and maps added: they show up in the game's car and map lists"),
+              std::string::npos);
+    EXPECT_EQ(read_file(s.user + "/mods/Cars/dune/car.txt"), "a car\n");
+    EXPECT_EQ(s.game_lines(true), "rallox\n");
+}
+
+TEST(HeadlessSetup, FailedFanPackFailsTheRunButKeepsTheBuild)
+{
+    Setup s;
+    write_file(s.bundle + "/fanpack.txt", "url file://" + s.tmp / "nowhere" + "\n" + std::string(64, 'a') +
+                                               " 100 cars.tar\n");
+    RunResult r = s.launch({"--setup-from", s.store, "--fan-pack"});
+    EXPECT_TRUE(has_line(r.output, "Built: RALLOX is ready"));
+    expect_failure(r, s, "Could not download the fan pack: ");
+    EXPECT_EQ(read_file(s.user + "/bin/VERSION"), kVersion);
+
+    RunResult next = s.launch({});
+    EXPECT_EQ(next.exit_code, 0) << next.output;
+    EXPECT_EQ(s.game_lines(true), "rallox\n");
+}
+
+TEST(HeadlessSetup, KilledDuringTheCompilationThenResumedFromTheCheckedCopy)
+{
+    Setup s;
+    // Enough code that the compilation is still running when the launcher is killed.
+    write_file(s.bundle + "/builds/gog_1_0.py", "UNITS = 24\nFUNCS_PER_UNIT = 60\nSTATEMENTS_PER_FUNC = 60\n");
+    write_file(s.bundle + "/FUNCS_SHA256", s.translation_digest());
+    const auto store_before = hash_tree(s.store);
+
+    std::vector<std::string> args = {LAUNCHER_PATH, "--setup-from", s.store};
+    SDL_Process *launcher = start_program(args, s.environment());
+    ASSERT_NE(launcher, nullptr);
+    bool compiling = false;
+    for (int waited = 0; waited < 60000 && !compiling; waited += 10) {
+        compiling = exists(s.user + "/build/obj/code_000.o") || exists(s.user + "/build/obj/code_001.o");
+        SDL_Delay(10);
+    }
+    ASSERT_TRUE(compiling);
+    SDL_KillProcess(launcher, true);
+    SDL_WaitProcess(launcher, true, nullptr);
+    SDL_DestroyProcess(launcher);
+    EXPECT_FALSE(exists(s.user + "/bin/VERSION"));
+    EXPECT_TRUE(exists(s.user + "/game/.gog-checked"));
+
+    RunResult r = s.launch({"--setup-from", ""});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_FALSE(has_line(r.output, "Checking your copy of RALLOX: Game.exe"));
+    EXPECT_EQ(read_file(s.user + "/bin/VERSION"), kVersion);
+    EXPECT_EQ(s.game_lines(true), "rallox\n");
+    EXPECT_EQ(hash_tree(s.store), store_before);
+}
+
+TEST(HeadlessSetup, UserFolderThatFillsUpDuringTheCopy)
+{
+    Setup s;
+    fs::create_directories(s.user);
+    if (mount("tmpfs", s.user.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mounting a small tmpfs is not permitted here: " << strerror(errno);
+    const auto store_before = hash_tree(s.store);
+
+    RunResult r = s.launch({"--setup-from", s.store});
+    umount2(s.user.c_str(), MNT_DETACH);
+
+    expect_failure(r, s, "Could not copy the game's files: ");
+    EXPECT_NE(last_line(r.output).find("No space left on device"), std::string::npos) << r.output;
+    EXPECT_EQ(hash_tree(s.store), store_before);
+}
