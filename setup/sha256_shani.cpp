@@ -50,9 +50,12 @@ SHANI_TARGET void sha256_compress_shani(uint32_t state[8], const unsigned char *
     for (; count > 0; --count, blocks += 64) {
         const __m128i save0 = state0, save1 = state1;
         __m128i m[4];
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
             m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(blocks + 16 * i)), byte_swap);
 
+        // Fully unrolled, the four message registers stay in registers.
+#pragma GCC unroll 16
         for (int group = 0; group < 16; ++group) {
             __m128i &cur = m[group & 3];
             four_rounds(state0, state1, cur, group);
