@@ -15,6 +15,15 @@ struct Engine {
 };
 const Engine engines[] = {{Sha256Engine::portable, "portable"}, {Sha256Engine::sha_extensions, "sha-ni"}};
 
+std::string finish(Sha256Context &ctx)
+{
+    unsigned char digest[32];
+    sha256_final(&ctx, digest);
+    DigestHex hex;
+    digest_to_hex(digest, hex);
+    return hex;
+}
+
 // Feeds data in pieces of awkward sizes, so partial blocks, block-sized
 // pieces and runs of whole blocks all go through sha256_update.
 std::string hash_in_pieces(const std::string &data)
@@ -28,11 +37,7 @@ std::string hash_in_pieces(const std::string &data)
         sha256_update(&ctx, data.data() + at, take);
         at += take;
     }
-    unsigned char digest[32];
-    sha256_final(&ctx, digest);
-    DigestHex hex;
-    digest_to_hex(digest, hex);
-    return hex;
+    return finish(ctx);
 }
 
 std::string hash_whole(const std::string &data)
@@ -40,11 +45,7 @@ std::string hash_whole(const std::string &data)
     Sha256Context ctx;
     sha256_init(&ctx);
     sha256_update(&ctx, data.data(), data.size());
-    unsigned char digest[32];
-    sha256_final(&ctx, digest);
-    DigestHex hex;
-    digest_to_hex(digest, hex);
-    return hex;
+    return finish(ctx);
 }
 
 std::string hash_file(const std::string &path)

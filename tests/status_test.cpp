@@ -115,8 +115,10 @@ TEST(Status, EchoOnlyWhenHeadlessIsOneAndNeverForProgress)
 }
 
 // The window's view of a job: it copies the texts under the lock every
-// frame, tests done, and only then reads ok. Run under the thread sanitizer
-// this proves the hand-over is clean.
+// frame, tests done, and only then reads ok. Under the thread sanitizer this
+// shows the hand-over is clean:
+//   cmake -S . -B build-tsan -G Ninja -DRALLOX_SANITIZE=thread
+//   cmake --build build-tsan && ctest --test-dir build-tsan -j 8
 TEST(Status, ReaderThatSeesDoneSeesFinalOkAndTexts)
 {
     for (int round = 0; round < 200; ++round) {
