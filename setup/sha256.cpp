@@ -2,6 +2,8 @@
 
 #include <SDL3/SDL.h>
 
+#include <atomic>
+
 #include "platform.h"
 #include "sha256_compress.h"
 
@@ -15,37 +17,33 @@ constexpr uint32_t initial_hash[8] = {
 
 using CompressFn = void (*)(uint32_t state[8], const unsigned char *blocks, size_t count);
 
-CompressFn compress = nullptr;
-Sha256Engine engine = Sha256Engine::portable;
+// Decided on first use. Atomic so that two threads hashing for the first
+// time at once stay well-defined; both decide alike.
+std::atomic<CompressFn> compress{nullptr};
 
 CompressFn pick_compress()
 {
-    if (!compress) {
-        if (cpu_has_sha_extensions()) {
-            compress = sha256_compress_shani;
-            engine = Sha256Engine::sha_extensions;
-        } else {
-            compress = sha256_compress_portable;
-            engine = Sha256Engine::portable;
-        }
+    CompressFn chosen = compress.load(std::memory_order_relaxed);
+    if (!chosen) {
+        chosen = cpu_has_sha_extensions() ? sha256_compress_shani : sha256_compress_portable;
+        compress.store(chosen, std::memory_order_relaxed);
     }
-    return compress;
+    return chosen;
 }
 
 } // namespace
 
 Sha256Engine sha256_engine()
 {
-    pick_compress();
-    return engine;
+    return pick_compress() == sha256_compress_shani ? Sha256Engine::sha_extensions : Sha256Engine::portable;
 }
 
 bool sha256_select_engine(Sha256Engine wanted)
 {
     if (wanted == Sha256Engine::sha_extensions && !cpu_has_sha_extensions())
         return false;
-    engine = wanted;
-    compress = wanted == Sha256Engine::sha_extensions ? sha256_compress_shani : sha256_compress_portable;
+    compress.store(wanted == Sha256Engine::sha_extensions ? sha256_compress_shani : sha256_compress_portable,
+                   std::memory_order_relaxed);
     return true;
 }
 

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Throughput of sha256_file (both compressions, through the sha256-bench
+# driver) against openssl and sha256sum on one page-cached file. Runs
+# alternate between the four programs; prints median MB/s and the ratios.
+#   bench/sha256.sh [BUILD_DIR] [SIZE_MIB] [ROUNDS]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-${RALLOX_BUILD_DIR:-$root/build}}
+size_mib=${2:-1024}
+rounds=${3:-5}
+driver=$build/tools/sha256-bench
+if [[ ! -x $driver ]]; then
+    echo "missing $driver: build the project first (scripts/test.sh)" >&2
+    exit 1
+fi
+
+file=$(mktemp /tmp/rallox-sha256-bench.XXXXXX)
+trap 'rm -f "$file"' EXIT
+head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$file"
+cat "$file" >/dev/null  # into the page cache
+
+names=(sha-ni openssl portable sha256sum)
+command_for() {
+    case $1 in
+        sha-ni | portable) echo "$driver $1 $file" ;;
+        openssl) echo "openssl dgst -sha256 -r $file" ;;
+        sha256sum) echo "sha256sum $file" ;;
+    esac
+}
+
+# Every program must agree before any figure means anything.
+expected=$(sha256sum "$file" | cut -c1-64)
+for name in "${names[@]}"; do
+    got=$($(command_for "$name") | cut -c1-64)
+    if [[ $got != "$expected" ]]; then
+        echo "$name gives $got, expected $expected" >&2
+        exit 1
+    fi
+done
+
+declare -A times
+for ((round = 1; round <= rounds; ++round)); do
+    for name in "${names[@]}"; do
+        start=$(date +%s%N)
+        $(command_for "$name") >/dev/null
+        end=$(date +%s%N)
+        times[$name]+="$(( (end - start) / 1000 )) "
+    done
+done
+
+median_seconds() {
+    tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END {
+        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.6f", m / 1e6 }'
+}
+
+bytes=$((size_mib * 1024 * 1024))
+declare -A rate
+printf '%s MiB file, %s rounds, median of each\n' "$size_mib" "$rounds"
+for name in "${names[@]}"; do
+    seconds=$(median_seconds "${times[$name]}")
+    rate[$name]=$(awk -v b="$bytes" -v s="$seconds" 'BEGIN { printf "%.1f", b / 1e6 / s }')
+    printf '  %-10s %8.3f s  %9s MB/s\n' "$name" "$seconds" "${rate[$name]}"
+done
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+printf 'sha-ni / openssl:     %s (target >= 0.9)\n' "$(ratio "${rate[sha-ni]}" "${rate[openssl]}")"
+printf 'portable / sha256sum: %s (target >= 1.0)\n' "$(ratio "${rate[portable]}" "${rate[sha256sum]}")"
