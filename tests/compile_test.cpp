@@ -134,7 +134,7 @@ TEST(CompileUnits, FailureLetsRunningCompilersFinishAndStartsNoMore)
     set_child_env("RALLOX_JOBS", "4");
     write_file(folders.gen("code_000.c"), "#error broken unit\n");
     for (const char *name : {"code_001.c", "code_002.c", "code_003.c", "code_004.c"})
-        write_file(folders.gen(name), unit_source({"sleep 600"}));
+        write_file(folders.gen(name), unit_source({"sleep 1500"}));
     write_quick_units(folders, 0);
 
     EXPECT_EQ(compile_units(), 0);
