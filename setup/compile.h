@@ -1,6 +1,10 @@
 #pragma once
 // Parallel compilation of build/gen into build/obj with the bundle's
 // zig/zig.exe ("cc"), up to job_count compilers at once, polled every 50 ms.
+// Each poll reads what a compiler has written so far without blocking, so no
+// compiler stalls on a full pipe; only the beginning of a failed unit's output
+// is kept, for error_detail. Compilers still running after a failure are
+// waited for (still drained), never killed. Nothing goes to setup.log.
 // Job thread only; the tables below are read by the link afterwards.
 #include "roots.h"
 

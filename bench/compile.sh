@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Compiles 60 translated units (plus table.c and stubs.c) once through the
+# launcher's compilation stage and once through ninja, with the same compiler
+# command lines and the same number of parallel jobs, alternating, and prints
+# the median wall times and their ratio.
+#
+#   bench/compile.sh [runs]            (default 3 runs of each)
+# Environment:
+#   RALLOX_BUILD_DIR     build tree (default <repo>/build), must be built
+#   BENCH_JOBS           parallel compilers (default: logical cores - 1, as the launcher)
+#   BENCH_FUNCS, BENCH_STATEMENTS
+#                        unit size for the stand-in translator (default 200 x 60,
+#                        about 5 s per unit with clang -O2 on the reference machine)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${RALLOX_BUILD_DIR:-$root/build}"
+runs="${1:-3}"
+cores=$(nproc)
+jobs="${BENCH_JOBS:-$(( cores >= 3 ? cores - 1 : 1 ))}"
+funcs="${BENCH_FUNCS:-200}"
+statements="${BENCH_STATEMENTS:-60}"
+driver="$build/tools/compile-bench-driver"
+[ -x "$driver" ] && [ -d "$build/stand-in-bundle" ] || { echo "build first: scripts/test.sh" >&2; exit 1; }
+command -v ninja >/dev/null || { echo "ninja is needed" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/rallox-bench-compile-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+bundle="$work/bundle"
+user="$work/user"
+cp -r "$build/stand-in-bundle" "$bundle"
+printf 'UNITS = 60\nFUNCS_PER_UNIT = %d\nSTATEMENTS_PER_FUNC = %d\n' "$funcs" "$statements" > "$bundle/builds/gog_1_0.py"
+mkdir -p "$user/game" "$user/build/gen" "$user/build/obj"
+head -c 65536 /dev/urandom > "$user/game/Game.exe"
+"$bundle/translate.exe" "$user/game/Game.exe" "$bundle/builds/gog_1_0.py" "$user/build/gen" >/dev/null
+
+# The same command line the launcher passes, one edge per unit.
+gen="$user/build/gen"
+obj="$user/build/obj"
+{
+  echo "rule cc"
+  echo "  command = $bundle/zig/zig.exe cc -target x86_64-windows-gnu -std=gnu11 -O2 -w -DCPU_FAST_MEM -fno-strict-aliasing -fno-omit-frame-pointer -fno-slp-vectorize -I $bundle/include -I $gen -c \$in -o \$out"
+  for i in $(seq 0 59); do
+    unit=$(printf 'code_%03d' "$i")
+    echo "build $obj/$unit.o: cc $gen/$unit.c"
+  done
+  echo "build $obj/table.o: cc $gen/table.c"
+  echo "build $obj/stubs.o: cc $gen/stubs.c"
+} > "$work/build.ninja"
+
+now() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }'; }
+launcher_times=()
+ninja_times=()
+for run in $(seq 1 "$runs"); do
+  rm -f "$obj"/*.o "$work/.ninja_log" "$work/.ninja_deps"
+  start=$(now)
+  ninja -C "$work" -f build.ninja -j "$jobs" >/dev/null
+  ninja_times+=("$(since "$start")")
+
+  rm -f "$obj"/*.o
+  start=$(now)
+  RALLOX_JOBS="$jobs" "$driver" "$bundle" "$user" > "$work/driver.log" 2>&1 || { cat "$work/driver.log" >&2; exit 1; }
+  launcher_times+=("$(since "$start")")
+  echo "run $run: ninja ${ninja_times[-1]} s, launcher ${launcher_times[-1]} s"
+done
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ninja_median=$(median "${ninja_times[@]}")
+launcher_median=$(median "${launcher_times[@]}")
+echo "62 units, $jobs jobs, $runs runs each"
+echo "ninja    median: $ninja_median s"
+echo "launcher median: $launcher_median s"
+awk -v l="$launcher_median" -v n="$ninja_median" 'BEGIN { printf "ratio of medians launcher/ninja: %.3f (target <= 1.05)\n", l / n }'
+# Each launcher run follows its ninja run, so the pair's ratio cancels slow
+# drifts in the machine's load.
+pair_ratios=()
+for i in "${!ninja_times[@]}"; do
+  pair_ratios+=("$(awk -v l="${launcher_times[$i]}" -v n="${ninja_times[$i]}" 'BEGIN { printf "%.4f", l / n }')")
+done
+echo "median of paired ratios: $(median "${pair_ratios[@]}")"

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "build_stage_support.h"
+#include "compile.h"
+#include "process_runner.h"
+#include "status.h"
+
+namespace {
+
+// Sources the stand-in toolchain accepts without running clang.
+void write_quick_units(const BuildFolders &folders, int numbered)
+{
+    for (int i = 0; i < numbered; ++i) {
+        char name[32];
+        SDL_snprintf(name, sizeof name, "code_%03d.c", i);
+        write_file(folders.gen(name), unit_source({"exit 0"}));
+    }
+    write_file(folders.gen("table.c"), unit_source({"exit 0"}));
+    write_file(folders.gen("stubs.c"), unit_source({"exit 0"}));
+}
+
+// Which sources the toolchain was started on, sorted: compilers started in
+// one cycle log their calls in whatever order they get going.
+std::vector<std::string> compiled_sources(const BuildFolders &folders)
+{
+    std::vector<std::string> sources;
+    for (const auto &call : zig_calls(folders))
+        sources.push_back(call.at(16).substr(call.at(16).rfind('/') + 1));
+    std::sort(sources.begin(), sources.end());
+    return sources;
+}
+
+std::string detail() { return status.detail; }
+std::string title() { return status.title; }
+
+} // namespace
+
+TEST(ChooseJobCount, FollowsRequestOrCoresWithinOneToSixteen)
+{
+    const struct {
+        const char *jobs_env;
+        int cores;
+        int expected;
+    } cases[] = {
+        {nullptr, 1, 1},  {nullptr, 2, 1}, {nullptr, 3, 2},  {nullptr, 8, 7},  {nullptr, 32, 16},
+        {"0", 8, 1},      {"-2", 8, 1},    {"many", 8, 1},   {"", 8, 1},       {"40", 8, 16},
+        {"3", 32, 3},     {"16", 1, 16},   {"5 jobs", 8, 5},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(choose_job_count(c.jobs_env, c.cores), c.expected)
+            << "RALLOX_JOBS=" << (c.jobs_env ? c.jobs_env : "(unset)") << " cores=" << c.cores;
+    }
+}
+
+// Runs in one process on purpose: each run must list only what its own
+// build/gen holds, whatever an earlier run left in the table.
+TEST(CompileUnits, ListsNumberedUnitsUntilTheFirstGapThenTableAndStubs)
+{
+    const struct {
+        int present;    // code_000.c .. present-1 written
+        int extra;      // one more numbered source after a gap, or -1
+        int expected_numbered;
+    } cases[] = {{75, -1, 60}, {5, 6, 5}, {0, 3, 0}};
+
+    set_child_env("RALLOX_JOBS", "16");
+    for (const auto &c : cases) {
+        BuildFolders folders;
+        write_quick_units(folders, c.present);
+        if (c.extra >= 0) {
+            char name[32];
+            SDL_snprintf(name, sizeof name, "code_%03d.c", c.extra);
+            write_file(folders.gen(name), unit_source({"exit 0"}));
+        }
+
+        ASSERT_EQ(compile_units(), 1) << error_detail;
+
+        std::vector<std::string> expected;
+        for (int i = 0; i < c.expected_numbered; ++i) {
+            char name[32];
+            SDL_snprintf(name, sizeof name, "code_%03d.c", i);
+            expected.push_back(name);
+        }
+        expected.push_back("table.c");
+        expected.push_back("stubs.c");
+        ASSERT_EQ(unit_count, static_cast<int>(expected.size()));
+        for (int i = 0; i < unit_count; ++i)
+            EXPECT_EQ(compile_unit_names[i], expected[i]);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(compiled_sources(folders), expected);
+
+        EXPECT_EQ(object_paths[unit_count - 2], folders.obj("table.o"));
+        EXPECT_EQ(object_paths[unit_count - 1], folders.obj("stubs.o"));
+        if (c.expected_numbered > 0) {
+            EXPECT_EQ(object_paths[0], folders.obj("code_000.o"));
+        }
+        EXPECT_EQ(detail(), "compiled " + std::to_string(unit_count) + " of " + std::to_string(unit_count) + " parts");
+        EXPECT_DOUBLE_EQ(status.progress, 0.9);
+    }
+}
+
+TEST(CompileUnits, PassesTheExactCompilerCommandLineAndWritesObjects)
+{
+    BuildFolders folders;
+    set_child_env("RALLOX_JOBS", "2");
+    write_file(folders.gen("funcs.h"), "int from_header(void);\n");
+    write_file(folders.gen("code_000.c"), "#include \"funcs.h\"\n#include \"rallox_runtime.h\"\nint f(void) { return from_header(); }\n");
+    write_file(folders.gen("table.c"), "int table;\n");
+    write_file(folders.gen("stubs.c"), "int stubs;\n");
+
+    ASSERT_EQ(compile_units(), 1) << error_detail;
+
+    const auto calls = zig_calls(folders);
+    ASSERT_EQ(calls.size(), 3u);
+    const std::vector<std::string> expected = {
+        folders.bundle + "/zig/zig.exe", "cc", "-target", "x86_64-windows-gnu", "-std=gnu11", "-O2", "-w",
+        "-DCPU_FAST_MEM", "-fno-strict-aliasing", "-fno-omit-frame-pointer", "-fno-slp-vectorize",
+        "-I", folders.bundle + "/include", "-I", folders.gen(), "-c", folders.gen("code_000.c"), "-o",
+        folders.obj("code_000.o")};
+    EXPECT_EQ(calls[0], expected);
+    for (const char *object : {"code_000.o", "table.o", "stubs.o"})
+        EXPECT_TRUE(exists(folders.obj(object))) << object;
+    EXPECT_EQ(title(), "Building the game");
+}
+
+TEST(CompileUnits, FailureLetsRunningCompilersFinishAndStartsNoMore)
+{
+    BuildFolders folders;
+    set_child_env("RALLOX_JOBS", "4");
+    write_file(folders.gen("code_000.c"), "#error broken unit\n");
+    for (const char *name : {"code_001.c", "code_002.c", "code_003.c", "code_004.c"})
+        write_file(folders.gen(name), unit_source({"sleep 1500"}));
+    write_quick_units(folders, 0);
+
+    EXPECT_EQ(compile_units(), 0);
+
+    EXPECT_EQ(title(), "Compiling failed");
+    EXPECT_EQ(detail().rfind("code_000.c: ", 0), 0u) << detail();
+    EXPECT_NE(detail().find("broken unit"), std::string::npos) << detail();
+    // Units 1-3 were running and ran to their end; the rest never started.
+    for (const char *object : {"code_001.o", "code_002.o", "code_003.o"})
+        EXPECT_TRUE(exists(folders.obj(object))) << object;
+    EXPECT_EQ(compiled_sources(folders),
+              (std::vector<std::string>{"code_000.c", "code_001.c", "code_002.c", "code_003.c"}));
+    EXPECT_FALSE(exists(folders.obj("code_004.o")));
+    // Only the failed compiler was counted: the reaped ones move nothing.
+    EXPECT_DOUBLE_EQ(status.progress, 1 * 0.9 / 7);
+}
+
+TEST(CompileUnits, FailureTextIsTheUnitNameAndTheBeginningOfItsOutput)
+{
+    const struct {
+        std::vector<std::string> knobs;  // of the failing code_001.c
+        std::string expected_detail;
+    } cases[] = {
+        {{"exit 3"}, "code_001.c: "},
+        {{"print 1048576", "exit 1"}, "code_001.c: " + std::string(2047 - 12, 'w')},
+    };
+    for (const auto &c : cases) {
+        BuildFolders folders;
+        set_child_env("RALLOX_JOBS", "1");
+        write_quick_units(folders, 4);
+        write_file(folders.gen("code_001.c"), unit_source(c.knobs));
+
+        EXPECT_EQ(compile_units(), 0);
+
+        EXPECT_EQ(title(), "Compiling failed");
+        EXPECT_EQ(std::string(error_detail), c.expected_detail);
+        EXPECT_EQ(detail(), c.expected_detail.substr(0, 1023));
+        // One at a time: nothing after the failing unit was started.
+        EXPECT_EQ(compiled_sources(folders), (std::vector<std::string>{"code_000.c", "code_001.c"}));
+    }
+}
+
+TEST(CompileUnits, LastUnitFailingStillFailsAtFullProgress)
+{
+    BuildFolders folders;
+    set_child_env("RALLOX_JOBS", "1");
+    write_quick_units(folders, 1);
+    write_file(folders.gen("stubs.c"), "this is not C\n");
+
+    EXPECT_EQ(compile_units(), 0);
+
+    EXPECT_EQ(title(), "Compiling failed");
+    EXPECT_EQ(detail().rfind("stubs.c: ", 0), 0u) << detail();
+    EXPECT_DOUBLE_EQ(status.progress, 0.9);
+}
+
+// A compiler that fills its pipe many times over must not stall the stage.
+TEST(CompileUnits, CompilerPrintingMuchAndSucceedingIsNoFailure)
+{
+    BuildFolders folders;
+    set_child_env("RALLOX_JOBS", "2");
+    write_quick_units(folders, 2);
+    write_file(folders.gen("code_001.c"), unit_source({"print 1048576"}));
+
+    EXPECT_EQ(compile_units(), 1) << error_detail;
+    EXPECT_EQ(detail(), "compiled 4 of 4 parts");
+    EXPECT_TRUE(exists(folders.obj("code_001.o")));
+}
+
+TEST(CompileUnits, MissingCompilerFailsWithTheStartError)
+{
+    BuildFolders folders;
+    set_child_env("RALLOX_JOBS", "4");
+    write_quick_units(folders, 3);
+    SDL_RemovePath((folders.bundle + "/zig/zig.exe").c_str());
+
+    EXPECT_EQ(compile_units(), 0);
+
+    EXPECT_EQ(title(), "Compiling failed");
+    EXPECT_EQ(detail().rfind("cannot start the compiler: ", 0), 0u) << detail();
+    EXPECT_GT(detail().size(), std::string("cannot start the compiler: ").size());
+}

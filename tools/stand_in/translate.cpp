@@ -1,0 +1,238 @@
+// Stand-in for the translator: turns Game.exe into deterministic C sources.
+//   translate.exe <Game.exe> <build description> <output folder>
+// The description is a small file of Python assignments (UNITS = 12, ...);
+// the sources' constants come from the executable's bytes, so another
+// Game.exe gives another funcs.h, and the same input gives the same bytes.
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Settings {
+    int units = 4;
+    int funcs_per_unit = 8;
+    int statements_per_func = 8;
+};
+
+bool read_bytes(const char *path, std::string &out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream data;
+    data << in.rdbuf();
+    out = data.str();
+    return !in.bad();
+}
+
+std::string trim(const std::string &text)
+{
+    const size_t begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos)
+        return "";
+    return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
+}
+
+// Only "NAME = integer" lines matter; comments, blanks and other settings are skipped.
+bool parse_settings(const std::string &text, Settings &settings, std::string &error)
+{
+    std::map<std::string, int *> known = {{"UNITS", &settings.units},
+                                          {"FUNCS_PER_UNIT", &settings.funcs_per_unit},
+                                          {"STATEMENTS_PER_FUNC", &settings.statements_per_func}};
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        line = trim(line.substr(0, line.find('#')));
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const auto setting = known.find(trim(line.substr(0, equals)));
+        if (setting == known.end())
+            continue;
+        const std::string value = trim(line.substr(equals + 1));
+        char *end = nullptr;
+        const long number = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || number < 0 || number > 100000) {
+            error = "bad value for " + setting->first + ": " + value;
+            return false;
+        }
+        *setting->second = static_cast<int>(number);
+    }
+    if (settings.units > 999) {
+        error = "UNITS must be at most 999";
+        return false;
+    }
+    if (settings.units > 0 && settings.funcs_per_unit < 1) {
+        error = "FUNCS_PER_UNIT must be at least 1";
+        return false;
+    }
+    return true;
+}
+
+uint64_t fnv1a(const std::string &bytes)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+struct Random {
+    uint64_t state;
+    uint32_t next()
+    {
+        uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return static_cast<uint32_t>((z ^ (z >> 31)) >> 16);
+    }
+    int below(int limit) { return static_cast<int>(next() % static_cast<uint32_t>(limit)); }
+};
+
+std::string format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *pattern, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_end(args);
+    return buffer;
+}
+
+std::string function_name(int unit, int func) { return format("f_%03d_%03d", unit, func); }
+
+std::string statement(Random &random, int unit, int func)
+{
+    switch (random.below(7)) {
+    case 0:
+        return format("    a = a * 0x%08xu + (b >> %d);\n", random.next() | 1u, 1 + random.below(30));
+    case 1:
+        return format("    b ^= rt_rotl(a + 0x%08xu, %d);\n", random.next(), 1 + random.below(30));
+    case 2:
+        return format("    if ((c & 0x%xu) != 0) {\n        a += b;\n    } else {\n        c ^= 0x%08xu;\n    }\n",
+                      random.next(), random.next());
+    case 3:
+        return format("    c = c + game_image_words[%d] * 0x%08xu;\n", random.below(16), random.next());
+    case 4:
+        return format("    for (int i = 0; i < %d; ++i) {\n        a = a * 3u + (uint32_t)i;\n        b ^= a >> %d;\n    }\n",
+                      2 + random.below(6), 1 + random.below(20));
+    case 5:
+        if (func > 0)
+            return format("    if (a > 0x%08xu)\n        b = %s(b ^ c);\n", random.next(),
+                          function_name(unit, random.below(func)).c_str());
+        return format("    if (a == 0x%08xu)\n        game_stub(c);\n", random.next());
+    default:
+        return format("    switch (b & 3u) {\n    case 0: a += 0x%08xu; break;\n    case 1: c -= a; break;\n"
+                      "    default: b = ~b; break;\n    }\n",
+                      random.next());
+    }
+}
+
+bool write_text(const std::string &dir, const std::string &name, const std::string &text)
+{
+    const std::string path = dir + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "translate: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: translate.exe <Game.exe> <build description> <output folder>\n");
+        return 2;
+    }
+    std::string image, description;
+    if (!read_bytes(argv[1], image)) {
+        std::fprintf(stderr, "translate: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    if (!read_bytes(argv[2], description)) {
+        std::fprintf(stderr, "translate: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    Settings settings;
+    std::string error;
+    if (!parse_settings(description, settings, error)) {
+        std::fprintf(stderr, "translate: %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    const std::string out_dir = argv[3];
+    const uint64_t image_hash = fnv1a(image);
+
+    std::string header = "/* Translated from Game.exe. Generated: do not edit. */\n#pragma once\n#include <stdint.h>\n\n";
+    header += format("#define GAME_IMAGE_SIZE %zuu\n#define GAME_IMAGE_HASH 0x%016llxull\n", image.size(),
+                     static_cast<unsigned long long>(image_hash));
+    header += format("#define UNIT_COUNT %d\n#define FUNCS_PER_UNIT %d\n\n", settings.units, settings.funcs_per_unit);
+    header += "extern const uint32_t game_image_words[16];\nvoid game_stub(uint32_t id);\n\n";
+    for (int unit = 0; unit < settings.units; ++unit)
+        for (int func = 0; func < settings.funcs_per_unit; ++func)
+            header += "uint32_t " + function_name(unit, func) + "(uint32_t x);\n";
+    if (!write_text(out_dir, "funcs.h", header))
+        return 1;
+
+    for (int unit = 0; unit < settings.units; ++unit) {
+        Random random{image_hash ^ (0x51ed270b27ull * static_cast<uint64_t>(unit + 1))};
+        std::string code = "/* Translated from Game.exe. Generated: do not edit. */\n#include \"rallox_runtime.h\"\n"
+                           "#include \"funcs.h\"\n";
+        for (int func = 0; func < settings.funcs_per_unit; ++func) {
+            code += "\nuint32_t " + function_name(unit, func) + "(uint32_t x)\n{\n";
+            code += format("    uint32_t a = x ^ 0x%08xu, b = x + 0x%08xu, c = x * 0x%08xu;\n", random.next(),
+                           random.next(), random.next() | 1u);
+            for (int s = 0; s < settings.statements_per_func; ++s)
+                code += statement(random, unit, func);
+            code += "    return a ^ b ^ c;\n}\n";
+        }
+        if (!write_text(out_dir, format("code_%03d.c", unit), code))
+            return 1;
+    }
+
+    std::string table = "/* Translated from Game.exe. Generated: do not edit. */\n#include \"rallox_runtime.h\"\n"
+                        "#include \"funcs.h\"\n\nconst uint32_t game_image_words[16] = {\n";
+    for (int word = 0; word < 16; ++word) {
+        uint32_t value = 0;
+        for (int byte = 0; byte < 4; ++byte) {
+            const size_t at = static_cast<size_t>(word * 4 + byte);
+            value |= static_cast<uint32_t>(at < image.size() ? static_cast<unsigned char>(image[at]) : 0) << (8 * byte);
+        }
+        table += format("    0x%08xu,\n", value);
+    }
+    table += "};\n\n";
+    if (settings.units > 0) {
+        table += "static uint32_t (*const unit_entries[UNIT_COUNT])(uint32_t) = {\n";
+        for (int unit = 0; unit < settings.units; ++unit)
+            table += "    " + function_name(unit, settings.funcs_per_unit - 1) + ",\n";
+        table += "};\n\n";
+    }
+    table += "int game_main(int argc, char **argv)\n{\n    (void)argv;\n    uint32_t value = (uint32_t)argc;\n";
+    if (settings.units > 0)
+        table += "    for (int unit = 0; unit < UNIT_COUNT; ++unit)\n        value = unit_entries[unit](value);\n";
+    table += "    rt_trace(value);\n    return 0;\n}\n";
+    if (!write_text(out_dir, "table.c", table))
+        return 1;
+
+    const std::string stubs = "/* Translated from Game.exe. Generated: do not edit. */\n#include \"rallox_runtime.h\"\n"
+                              "#include \"funcs.h\"\n\nuint32_t game_stub_calls;\n\n"
+                              "void game_stub(uint32_t id)\n{\n    game_stub_calls += id | 1u;\n}\n";
+    if (!write_text(out_dir, "stubs.c", stubs))
+        return 1;
+    std::printf("translated %zu bytes into %d units\n", image.size(), settings.units);
+    return 0;
+}
