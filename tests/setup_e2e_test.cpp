@@ -21,14 +21,14 @@ const char *const kVersion = "RALLOX 1.0 test";
 // A small build: three units keep each run to a second or two.
 const char *const kSmallBuild = "UNITS = 3\nFUNCS_PER_UNIT = 4\nSTATEMENTS_PER_FUNC = 4\n";
 
-struct Setup {
+struct Scene {
     TempDir tmp;
     std::string bundle = tmp / "bundle";
     std::string user = tmp / "user";
     std::string store = tmp / "store";       // the user's own copy, only ever read
     std::string game_log = tmp / "game.log";  // where the stand-in game writes its line
 
-    Setup()
+    Scene()
     {
         fs::copy(STAND_IN_BUNDLE, bundle, fs::copy_options::recursive);
         write_file(bundle + "/VERSION", std::string(kVersion) + "\r\nsecond line\n");
@@ -99,11 +99,16 @@ std::string last_line(const std::string &output)
     return lines.empty() ? "" : lines.back();
 }
 
-void expect_failure(const RunResult &r, const Setup &s, const std::string &title_and_detail_prefix)
+// A failed run ends with one "setup failed: title: detail" record (a detail
+// may span lines), starts nothing and exits with 1.
+void expect_failure(const RunResult &r, const Scene &s, const std::string &title_and_detail_prefix)
 {
     EXPECT_EQ(r.exit_code, 1) << r.output;
-    const std::string last = last_line(r.output);
-    EXPECT_NE(last.find("setup failed: " + title_and_detail_prefix), std::string::npos) << r.output;
+    const size_t record = r.output.rfind("setup failed: ");
+    ASSERT_NE(record, std::string::npos) << r.output;
+    EXPECT_TRUE(record == 0 || r.output[record - 1] == '\n');
+    EXPECT_EQ(r.output.compare(record, 14 + title_and_detail_prefix.size(), "setup failed: " + title_and_detail_prefix), 0)
+        << r.output;
     EXPECT_EQ(s.game_lines(false), "");
 }
 
@@ -125,13 +130,14 @@ TEST(HeadlessSetup, BuildsAndStartsFromEverySourceKind)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Setup s;
+        Scene s;
         std::string source;
         switch (c.source) {
         case Source::folder: source = s.store; break;
         case Source::installer: source = s.tmp / "setup_rallox.exe"; break;
         case Source::empty_with_copy:
         case Source::empty_with_stamp:
+            fs::create_directories(s.user);
             fs::copy(s.store + "/RALLOX/app", s.user + "/game", fs::copy_options::recursive);
             if (c.source == Source::empty_with_stamp)
                 write_file(s.user + "/game/.gog-checked", "anything");
@@ -160,7 +166,7 @@ TEST(HeadlessSetup, BuildsAndStartsFromEverySourceKind)
 
 TEST(HeadlessSetup, NoLaunchBuildsWithoutStartingAndTheNextStartIsImmediate)
 {
-    Setup s;
+    Scene s;
     RunResult built = s.launch({"--setup-from", s.store, "--no-launch"});
     ASSERT_EQ(built.exit_code, 0) << built.output;
     EXPECT_EQ(s.game_lines(false), "");
@@ -173,7 +179,7 @@ TEST(HeadlessSetup, NoLaunchBuildsWithoutStartingAndTheNextStartIsImmediate)
 
 TEST(HeadlessSetup, SourcesThatCannotBeUsed)
 {
-    Setup s;
+    Scene s;
     const std::string missing = s.tmp / "no/such/place";
     expect_failure(s.launch({"--setup-from", missing}), s, "Can't find that: " + missing);
 
@@ -182,7 +188,7 @@ TEST(HeadlessSetup, SourcesThatCannotBeUsed)
                    "This isn't the GOG copy of RALLOX: ");
 
     // A text file is taken for an installer; the real unpacker refuses it.
-    Setup real;
+    Scene real;
     fs::remove(real.bundle + "/innoextract.exe");
     fs::create_symlink("/usr/bin/innoextract", real.bundle + "/innoextract.exe");
     write_file(real.tmp / "notes.txt", "not an installer\n");
@@ -197,14 +203,14 @@ TEST(HeadlessSetup, FailsAtEveryStageWithItsStatus)
 {
     struct Case {
         const char *name;
-        void (*spoil)(Setup &);
+        void (*spoil)(Scene &);
         std::string failure;
     };
     const std::vector<Case> cases = {
-        {"manifest missing", [](Setup &s) { fs::remove(manifest_path(s.bundle)); },
+        {"manifest missing", [](Scene &s) { fs::remove(manifest_path(s.bundle)); },
          "The download is incomplete: its list of the game's files is missing"},
         {"a wrong file",
-         [](Setup &s) {
+         [](Scene &s) {
              const std::string exe = s.store + "/RALLOX/app/Game.exe";
              std::string bytes = read_file(exe);
              bytes[10] ^= 1;
@@ -212,25 +218,25 @@ TEST(HeadlessSetup, FailsAtEveryStageWithItsStatus)
              write_file(exe, bytes);
          },
          "This isn't the GOG copy of RALLOX: Game.exe is not the GOG release's (another version, or damaged)"},
-        {"translator missing", [](Setup &s) { fs::remove(s.bundle + "/translate.exe"); },
+        {"translator missing", [](Scene &s) { fs::remove(s.bundle + "/translate.exe"); },
          "Translating failed: cannot start "},
         {"translation digest differs",
-         [](Setup &s) { write_file(s.bundle + "/FUNCS_SHA256", std::string(64, '0') + "\n"); },
+         [](Scene &s) { write_file(s.bundle + "/FUNCS_SHA256", std::string(64, '0') + "\n"); },
          "The translation doesn't match this download: please report it (setup.log in the user folder)"},
         {"a unit that does not compile",
-         [](Setup &s) {
+         [](Scene &s) {
              std::string header = read_file(s.bundle + "/include/rallox_runtime.h");
              write_file(s.bundle + "/include/rallox_runtime.h", header + "\n#error broken runtime header\n");
          },
          "Compiling failed: code_00"},
-        {"link fails", [](Setup &s) { fs::remove(s.bundle + "/lib/libruntime.a"); }, "Linking failed: "},
+        {"link fails", [](Scene &s) { fs::remove(s.bundle + "/lib/libruntime.a"); }, "Linking failed: "},
         {"helper file cannot be copied",
-         [](Setup &s) { fs::create_directories(s.user + "/bin/README.txt"); },
+         [](Scene &s) { fs::create_directories(s.user + "/bin/README.txt"); },
          "Could not copy the game's helper files: "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Setup s;
+        Scene s;
         c.spoil(s);
         const auto store_before = hash_tree(s.store);
         RunResult r = s.launch({"--setup-from", s.store});
@@ -242,9 +248,10 @@ TEST(HeadlessSetup, FailsAtEveryStageWithItsStatus)
 
 TEST(HeadlessSetup, FanPackAfterTheBuild)
 {
-    Setup s;
+    Scene s;
     // One archive served from a file:// base.
     write_file(s.tmp / "pack/Cars/dune/car.txt", "a car\n");
+    fs::create_directories(s.tmp / "server");
     ASSERT_EQ(run_program({"tar", "-cf", s.tmp / "server/cars.tar", "-C", s.tmp / "pack", "Cars"}).exit_code, 0);
     const std::string archive = read_file(s.tmp / "server/cars.tar");
     write_file(s.bundle + "/fanpack.txt", "url file://" + s.tmp / "server" + "\n" + sha256_hex(archive) + " " +
@@ -261,7 +268,7 @@ TEST(HeadlessSetup, FanPackAfterTheBuild)
 
 TEST(HeadlessSetup, FailedFanPackFailsTheRunButKeepsTheBuild)
 {
-    Setup s;
+    Scene s;
     write_file(s.bundle + "/fanpack.txt", "url file://" + s.tmp / "nowhere" + "\n" + std::string(64, 'a') +
                                                " 100 cars.tar\n");
     RunResult r = s.launch({"--setup-from", s.store, "--fan-pack"});
@@ -276,7 +283,7 @@ TEST(HeadlessSetup, FailedFanPackFailsTheRunButKeepsTheBuild)
 
 TEST(HeadlessSetup, KilledDuringTheCompilationThenResumedFromTheCheckedCopy)
 {
-    Setup s;
+    Scene s;
     // Enough code that the compilation is still running when the launcher is killed.
     write_file(s.bundle + "/builds/gog_1_0.py", "UNITS = 24\nFUNCS_PER_UNIT = 60\nSTATEMENTS_PER_FUNC = 60\n");
     write_file(s.bundle + "/FUNCS_SHA256", s.translation_digest());
@@ -307,7 +314,7 @@ TEST(HeadlessSetup, KilledDuringTheCompilationThenResumedFromTheCheckedCopy)
 
 TEST(HeadlessSetup, UserFolderThatFillsUpDuringTheCopy)
 {
-    Setup s;
+    Scene s;
     fs::create_directories(s.user);
     if (mount("tmpfs", s.user.c_str(), "tmpfs", 0, "size=1m") != 0)
         GTEST_SKIP() << "mounting a small tmpfs is not permitted here: " << strerror(errno);
