@@ -89,14 +89,16 @@ TEST(RemoveTree, RemovesNestedTreeButNeverFollowsLinks)
     EXPECT_EQ(read_file(tmp / "outside/sub/deep.txt"), "precious too");
 }
 
-TEST(RemoveTree, RootThatIsALinkLosesOnlyTheLink)
+TEST(RemoveTree, RootThatIsALinkIsNeverFollowed)
 {
     TempDir tmp;
     write_file(tmp / "outside/keep.txt", "precious");
     fs::create_directory_symlink(tmp / "outside", tmp / "unpack");
 
-    remove_tree((tmp / "unpack").c_str());
+    remove_tree((tmp / "unpack/").c_str());  // the separator would make lstat follow it
+    EXPECT_EQ(read_file(tmp / "outside/keep.txt"), "precious");
 
+    remove_tree((tmp / "unpack").c_str());
     EXPECT_FALSE(exists(tmp / "unpack"));
     EXPECT_EQ(read_file(tmp / "outside/keep.txt"), "precious");
 }

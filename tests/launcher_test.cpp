@@ -141,8 +141,9 @@ TEST(Launcher, NoCurrentBuildOrSetupOpensTheWindow)
             SDL_KillProcess(process, true);
         const RunResult result = finish_program(process);
         EXPECT_TRUE(quit);
-        if (!ended)
+        if (!ended) {
             EXPECT_EQ(exit_code, 0) << result.output;
+        }
         EXPECT_FALSE(exists(installs[i]->record)) << "the game was started";
     }
 }

@@ -144,8 +144,9 @@ TEST(Roots, BundleAndUserFolderFromTheEnvironment)
         EXPECT_EQ(std::string(bundle_dir), expected_bundle);
         const std::string expected_user = *expand(c.expected_user, tmp.path);
         EXPECT_EQ(std::string(user_dir), expected_user);
-        if (!expected_user.empty())
+        if (!expected_user.empty()) {
             EXPECT_TRUE(fs::is_directory(expected_user)) << "the user folder is created";
+        }
     }
 }
 
