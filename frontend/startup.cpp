@@ -22,6 +22,8 @@ void resolve_folders()
         if (len > 0 && (bundle_dir[len - 1] == '/' || bundle_dir[len - 1] == '\\'))
             bundle_dir[len - 1] = '\0';
     } else {
+        // No way to learn where the program lies: the bundle is looked for
+        // in the current folder.
         SDL_strlcpy(bundle_dir, ".", sizeof bundle_dir);
     }
 

@@ -1,5 +1,9 @@
 #pragma once
 // Where the user folder lies when RALLOX_USER is not set.
 
-/// Writes the default user folder into out (1024 bytes, truncating).
+/// Writes the default user folder into out (1024 bytes, truncating):
+/// "$APPDATA/rallox-native" when APPDATA is set (even empty), else
+/// "$XDG_DATA_HOME/rallox-native" when that is an absolute path, else
+/// "<home>/.local/share/rallox-native" with HOME, or the account's home
+/// folder when HOME is unset or empty. Creates nothing.
 void default_user_dir(char *out);

@@ -2,13 +2,27 @@
 
 #include <SDL3/SDL.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 void default_user_dir(char *out)
 {
     // APPDATA is the Windows convention; honour it when set, else follow XDG.
-    if (const char *appdata = SDL_getenv("APPDATA"))
+    if (const char *appdata = SDL_getenv("APPDATA")) {
         SDL_snprintf(out, 1024, "%s/rallox-native", appdata);
-    else if (const char *data_home = SDL_getenv("XDG_DATA_HOME"))
+        return;
+    }
+    // XDG asks to ignore an empty or relative XDG_DATA_HOME.
+    const char *data_home = SDL_getenv("XDG_DATA_HOME");
+    if (data_home && data_home[0] == '/') {
         SDL_snprintf(out, 1024, "%s/rallox-native", data_home);
-    else
-        SDL_snprintf(out, 1024, "%s/.local/share/rallox-native", SDL_getenv("HOME") ? SDL_getenv("HOME") : ".");
+        return;
+    }
+    const char *home = SDL_getenv("HOME");
+    if (!home || !home[0]) {
+        // A service or a stripped environment may lack HOME; the account still has one.
+        const struct passwd *account = getpwuid(getuid());
+        home = (account && account->pw_dir && account->pw_dir[0]) ? account->pw_dir : ".";
+    }
+    SDL_snprintf(out, 1024, "%s/.local/share/rallox-native", home);
 }

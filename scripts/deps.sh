@@ -5,7 +5,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-deps="${RALLOX_DEPS_DIR:-$root/.deps}"
+deps="$root/.deps"  # git-ignored; a link to another clone's .deps shares its SDL3 build
 sdl_prefix="$deps/sdl3"
 
 packages=(
@@ -37,7 +37,7 @@ fi
 mirror=""
 for f in /etc/apt/sources.list.d/*.sources; do
   [ -f "$f" ] || continue
-  mirror=$(awk '/^URIs:/ {print $2; exit}' "$f" | grep -v security || true)
+  mirror=$(awk '/^URIs:/ {for (i = 2; i <= NF; i++) print $i}' "$f" | grep -v security | head -n 1 || true)
   [ -n "$mirror" ] && break
 done
 if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
@@ -55,7 +55,8 @@ src_dir=$(ls -d "$deps"/src/SDL3-3.2.* 2>/dev/null | head -n 1 || true)
 if [ -z "$src_dir" ]; then
   echo "deps: fetching SDL3 sources (Debian trixie)"
   apt-get "${apt_opts[@]}" -qq update
-  (cd "$deps/src" && apt-get "${apt_opts[@]}" -qq source --download-only libsdl3 2>/dev/null)
+  (cd "$deps/src" && apt-get "${apt_opts[@]}" -qq source --download-only libsdl3 >"$deps/sdl3-fetch.log" 2>&1) ||
+    { cat "$deps/sdl3-fetch.log" >&2; exit 1; }
   tar -C "$deps/src" -xf "$(ls "$deps"/src/libsdl3_*.orig.tar.* | head -n 1)"
   src_dir=$(ls -d "$deps"/src/SDL3-3.2.* | head -n 1)
 fi

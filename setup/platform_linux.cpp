@@ -1,13 +1,20 @@
 // Linux side of the platform seam.
 #include "platform.h"
 
+#include <SDL3/SDL_stdinc.h>
+
 #include <cpuid.h>
 #include <sys/stat.h>
 
 bool path_is_link(const char *path)
 {
+    // lstat resolves a link named with a trailing separator, so test the bare name.
+    char bare[1024];
+    SDL_strlcpy(bare, path, sizeof bare);
+    for (size_t len = SDL_strlen(bare); len > 1 && bare[len - 1] == '/'; --len)
+        bare[len - 1] = '\0';
     struct stat info;
-    return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+    return lstat(bare, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 bool same_file(const char *a, const char *b)

@@ -66,9 +66,9 @@ struct Scene {
     // The game starts in the background: give it a moment to write its line.
     std::string game_lines(bool expect_some) const
     {
-        for (int waited = 0; expect_some && waited < 5000 && !exists(game_log); waited += 20)
-            SDL_Delay(20);
-        if (!expect_some)
+        if (expect_some)
+            wait_for_file(game_log, 5000);
+        else
             SDL_Delay(300);
         const std::string lines = read_file(game_log);
         return lines == "<missing>" ? "" : lines;
@@ -299,8 +299,7 @@ TEST(HeadlessSetup, KilledDuringTheCompilationThenResumedFromTheCheckedCopy)
     }
     ASSERT_TRUE(compiling);
     SDL_KillProcess(launcher, true);
-    SDL_WaitProcess(launcher, true, nullptr);
-    SDL_DestroyProcess(launcher);
+    finish_program(launcher);
     EXPECT_FALSE(exists(s.user + "/bin/VERSION"));
     EXPECT_TRUE(exists(s.user + "/game/.gog-checked"));
 

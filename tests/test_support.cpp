@@ -75,14 +75,21 @@ SDL_Process *start_program(const std::vector<std::string> &args, const std::map<
     return process;
 }
 
-RunResult run_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env)
+bool wait_for_exit(SDL_Process *process, int timeout_ms, int *exit_code)
+{
+    const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
+    for (;;) {
+        if (SDL_WaitProcess(process, false, exit_code))
+            return true;
+        if (SDL_GetTicks() >= deadline)
+            return false;
+        SDL_Delay(10);
+    }
+}
+
+RunResult finish_program(SDL_Process *process)
 {
     RunResult result;
-    SDL_Process *process = start_program(args, env);
-    if (!process) {
-        result.output = SDL_GetError();
-        return result;
-    }
     size_t length = 0;
     char *output = static_cast<char *>(SDL_ReadProcess(process, &length, &result.exit_code));
     if (output)
@@ -90,6 +97,52 @@ RunResult run_program(const std::vector<std::string> &args, const std::map<std::
     SDL_free(output);
     SDL_DestroyProcess(process);
     return result;
+}
+
+RunResult run_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env)
+{
+    SDL_Process *process = start_program(args, env);
+    if (!process) {
+        RunResult result;
+        result.output = SDL_GetError();
+        return result;
+    }
+    return finish_program(process);
+}
+
+bool wait_for_file(const std::string &path, int timeout_ms)
+{
+    const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
+    while (!exists(path)) {
+        if (SDL_GetTicks() >= deadline)
+            return false;
+        SDL_Delay(10);
+    }
+    return true;
+}
+
+ScopedEnv::ScopedEnv(const std::map<std::string, std::optional<std::string>> &values)
+{
+    SDL_Environment *environment = SDL_GetEnvironment();
+    for (const auto &[name, value] : values) {
+        const char *old = SDL_GetEnvironmentVariable(environment, name.c_str());
+        saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        if (value)
+            SDL_SetEnvironmentVariable(environment, name.c_str(), value->c_str(), true);
+        else
+            SDL_UnsetEnvironmentVariable(environment, name.c_str());
+    }
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    SDL_Environment *environment = SDL_GetEnvironment();
+    for (const auto &[name, value] : saved) {
+        if (value)
+            SDL_SetEnvironmentVariable(environment, name.c_str(), value->c_str(), true);
+        else
+            SDL_UnsetEnvironmentVariable(environment, name.c_str());
+    }
 }
 
 std::map<std::string, std::string> hash_tree(const std::string &root)

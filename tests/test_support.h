@@ -2,6 +2,7 @@
 // Shared test helpers: scoped temporary folders, small file helpers, and a
 // child-process runner (through SDL, with an environment of its own).
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,26 @@ struct RunResult {
 /// removes a variable), stdout+stderr captured. Blocks until it ends.
 RunResult run_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env = {});
 
-/// Starts args[0] like run_program but returns at once (output captured and
-/// discarded unless read); null when it cannot be started.
+/// Starts args[0] like run_program but returns at once; null on failure.
+/// Hand the process to finish_program, or kill it and then finish it.
 struct SDL_Process;
 SDL_Process *start_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env = {});
+/// True when the process ended within timeout_ms; its exit code then goes to exit_code.
+bool wait_for_exit(SDL_Process *process, int timeout_ms, int *exit_code);
+/// Reads the output to its end, waits for the exit and destroys the process.
+RunResult finish_program(SDL_Process *process);
+/// True once path exists, polling for at most timeout_ms.
+bool wait_for_file(const std::string &path, int timeout_ms);
+
+/// Sets (a value) or unsets (nullopt) variables in SDL's process environment
+/// for one scope, the one SDL_getenv reads and children inherit.
+struct ScopedEnv {
+    explicit ScopedEnv(const std::map<std::string, std::optional<std::string>> &values);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+    std::map<std::string, std::optional<std::string>> saved;
+};
 
 /// SHA-256 of every regular file below root, keyed by relative path, for
 /// proving that a tree was left untouched.

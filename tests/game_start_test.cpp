@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game_start.h"
+#include "recorded_args.h"
+#include "roots.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+TEST(StartBuiltGame, PassesEveryArgumentButSetupUpTo61)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;  // after the launcher's own
+        std::vector<std::string> expected;
+    };
+    std::vector<std::string> seventy_with_setup = numbered("arg", 70);
+    seventy_with_setup.insert(seventy_with_setup.begin() + 30, "--setup");
+    seventy_with_setup.insert(seventy_with_setup.begin(), "--setup");
+    const Case cases[] = {
+        {"no arguments", {}, {}},
+        {"options",
+         {"--setup", "--setup-from", "C:\\copy", "--setup", "--SETUP", "--fan-pack", "--no-launch", "--setup ", ""},
+         {"--setup-from", "C:\\copy", "--SETUP", "--fan-pack", "--no-launch", "--setup ", ""}},
+        {"seventy", numbered("arg", 70), numbered("arg", 61)},
+        {"a dropped --setup does not count", seventy_with_setup, numbered("arg", 61)},
+    };
+
+    TempDir tmp;
+    SDL_strlcpy(user_dir, (tmp / "user").c_str(), sizeof user_dir);
+    fs::create_directories(tmp / "user/bin");
+    fs::copy_file(TOOL_ARG_RECORDER, tmp / "user/bin/rallox.exe");
+
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string record = tmp / ("args-" + std::to_string(index++));
+        ScopedEnv env({{"RALLOX_TEST_ARGS_FILE", record}});
+        std::vector<char *> argv = {const_cast<char *>("/somewhere/rallox-launcher")};
+        for (const std::string &arg : c.args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+
+        start_built_game(static_cast<int>(argv.size() - 1), argv.data());
+
+        ASSERT_TRUE(wait_for_file(record, 20000)) << "the game was not started";
+        std::vector<std::string> expected = c.expected;
+        expected.insert(expected.begin(), tmp / "user/bin/rallox.exe");
+        EXPECT_EQ(recorded_args(record), expected);
+    }
+}
+
+TEST(StartBuiltGame, MissingGameIsSilent)
+{
+    TempDir tmp;
+    SDL_strlcpy(user_dir, (tmp / "user").c_str(), sizeof user_dir);
+    char launcher[] = "rallox-launcher";
+    char *argv[] = {launcher, nullptr};
+
+    start_built_game(1, argv);  // returns, nothing to see
+
+    EXPECT_FALSE(exists(tmp / "user"));
+}

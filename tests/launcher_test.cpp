@@ -1,0 +1,186 @@
+// The built launcher end to end: which road a start takes.
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "recorded_args.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const kVersionLine = "RALLOX 1.4.0 (test)";
+
+// A bundle with a VERSION file and a user folder that may hold a build.
+struct Install {
+    TempDir tmp;
+    std::string bundle = tmp / "bundle";
+    std::string user = tmp / "user";
+    std::string record = tmp / "args";  // where the stand-in game writes its arguments
+    std::string gate = tmp / "gate";    // the stand-in waits for this file before writing
+
+    Install(const std::optional<std::string> &stamp, bool with_game)
+    {
+        write_file(bundle + "/VERSION", std::string(kVersionLine) + "\r\nsecond line\r\n");
+        fs::create_directories(user + "/bin");
+        if (stamp)
+            write_file(user + "/bin/VERSION", *stamp);
+        if (with_game)
+            fs::copy_file(TOOL_ARG_RECORDER, user + "/bin/rallox.exe");
+    }
+
+    // No display at all unless a case asks for a video driver: a window
+    // attempt then fails with exit code 1 instead of passing unseen.
+    std::map<std::string, std::string> env(const char *video_driver = "") const
+    {
+        return {{"RALLOX_BUNDLE", bundle}, {"RALLOX_USER", user}, {"RALLOX_TEST_ARGS_FILE", record},
+                {"RALLOX_TEST_GATE", gate}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                {"SDL_VIDEODRIVER", video_driver}};
+    }
+
+    std::vector<std::string> command(const std::vector<std::string> &args) const
+    {
+        std::vector<std::string> command = {LAUNCHER_PATH};
+        command.insert(command.end(), args.begin(), args.end());
+        return command;
+    }
+
+    void open_gate() const { write_file(gate, ""); }
+};
+
+} // namespace
+
+TEST(Launcher, CurrentBuildStartsAtOnceWithoutAWindow)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        std::vector<std::string> passed_on;
+    };
+    const Case cases[] = {
+        {"no arguments", {}, {}},
+        {"options without a source path",
+         {"--fan-pack", "--no-launch", "--SETUP", "--setup-from=x", "-w", "--setup-from"},
+         {"--fan-pack", "--no-launch", "--SETUP", "--setup-from=x", "-w", "--setup-from"}},
+        {"seventy arguments", numbered("arg", 70), numbered("arg", 61)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Install install(kVersionLine, true);
+
+        SDL_Process *launcher = start_program(install.command(c.args), install.env());
+        ASSERT_NE(launcher, nullptr) << SDL_GetError();
+        // The game is held back at its gate, so the launcher must end without waiting for it.
+        int exit_code = -1;
+        const bool ended = wait_for_exit(launcher, 20000, &exit_code);
+        if (!ended)
+            SDL_KillProcess(launcher, true);
+        const RunResult result = finish_program(launcher);
+        install.open_gate();
+        ASSERT_TRUE(ended) << "the launcher did not end while the game was still starting";
+        EXPECT_EQ(exit_code, 0);
+        EXPECT_EQ(result.output, "") << "nothing is logged and no window is tried";
+
+        ASSERT_TRUE(wait_for_file(install.record, 20000)) << "the game was not started";
+        std::vector<std::string> expected = c.passed_on;
+        expected.insert(expected.begin(), install.user + "/bin/rallox.exe");
+        EXPECT_EQ(recorded_args(install.record), expected);
+    }
+}
+
+TEST(Launcher, NoCurrentBuildOrSetupOpensTheWindow)
+{
+    struct Case {
+        const char *name;
+        std::optional<std::string> stamp;
+        bool with_game;
+        std::vector<std::string> args;
+    };
+    const std::string line = kVersionLine;
+    const Case cases[] = {
+        {"stale stamp", "RALLOX 1.3.9 (test)", true, {}},
+        {"stamp with a line end", line + "\n", true, {}},
+        {"stamp in other letter case", "rallox 1.4.0 (TEST)", true, {}},
+        {"no stamp", std::nullopt, true, {}},
+        {"no game", line, false, {}},
+        {"--setup", line, true, {"--setup"}},
+        {"--setup among others", line, true, {"x", "--setup", "--setup-from"}},
+    };
+    // Started together, so the cases share the one wait below.
+    std::vector<std::unique_ptr<Install>> installs;
+    std::vector<SDL_Process *> processes;
+    for (const Case &c : cases) {
+        installs.push_back(std::make_unique<Install>(c.stamp, c.with_game));
+        installs.back()->open_gate();
+        auto env = installs.back()->env("offscreen");
+        // The GL driver behind the offscreen window leaks at exit, and is
+        // unloaded by then, so a sanitizer build could only report it whole.
+        env["LSAN_OPTIONS"] = "detect_leaks=0";
+        processes.push_back(start_program(installs.back()->command(c.args), env));
+    }
+    SDL_Delay(1200);
+    for (size_t i = 0; i < processes.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        SDL_Process *process = processes[i];
+        ASSERT_NE(process, nullptr);
+        int exit_code = -1;
+        const bool ended = SDL_WaitProcess(process, false, &exit_code);
+        EXPECT_FALSE(ended) << "ended with " << exit_code << " instead of running its window loop";
+        // A quit request (SIGTERM here) ends the loop normally.
+        SDL_KillProcess(process, false);
+        const bool quit = wait_for_exit(process, 20000, &exit_code);
+        if (!quit)
+            SDL_KillProcess(process, true);
+        const RunResult result = finish_program(process);
+        EXPECT_TRUE(quit);
+        if (!ended) {
+            EXPECT_EQ(exit_code, 0) << result.output;
+        }
+        EXPECT_FALSE(exists(installs[i]->record)) << "the game was started";
+    }
+}
+
+TEST(Launcher, StartUpFailureWithoutVideo)
+{
+    struct Case {
+        const char *name;
+        const char *video_driver;  // "" leaves SDL_VIDEODRIVER unset
+    };
+    const Case cases[] = {
+        {"unknown driver", "nonexistent"},
+        {"no display", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Install install("RALLOX 0.1", true);
+        const RunResult result = run_program(install.command({}), install.env(c.video_driver));
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.output.rfind("SDL: ", 0), 0u) << result.output;
+        EXPECT_FALSE(exists(install.record));
+    }
+}
+
+TEST(Launcher, SourcePathRunsHeadlessEvenWithSetup)
+{
+    // A current build and no usable video: neither the immediate start nor
+    // the window may be tried, only the (here failing) setup from the path.
+    const std::vector<std::string> arg_lists[] = {
+        {"--setup-from", "/nonexistent/copy", "--no-launch"},
+        {"--setup", "--setup-from", "/nonexistent/copy", "--no-launch"},
+    };
+    for (const auto &args : arg_lists) {
+        SCOPED_TRACE(args.size());
+        Install install(kVersionLine, true);
+        const RunResult result = run_program(install.command(args), install.env("nonexistent"));
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.output.find("SDL: "), std::string::npos) << result.output;
+    }
+}
