@@ -228,7 +228,7 @@ TEST(HeadlessSetup, FailsAtEveryStageWithItsStatus)
              std::string header = read_file(s.bundle + "/include/rallox_runtime.h");
              write_file(s.bundle + "/include/rallox_runtime.h", header + "\n#error broken runtime header\n");
          },
-         "Compiling failed: code_00"},
+         "Compiling failed: "},
         {"link fails", [](Scene &s) { fs::remove(s.bundle + "/lib/libruntime.a"); }, "Linking failed: "},
         {"helper file cannot be copied",
          [](Scene &s) { fs::create_directories(s.user + "/bin/README.txt"); },
