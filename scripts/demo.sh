@@ -51,8 +51,13 @@ export RALLOX_BUNDLE="$bundle" RALLOX_USER="$out/user" RALLOX_STANDIN_GAME_LOG="
 unset DISPLAY SDL_VIDEODRIVER
 
 say "First start: rallox-launcher --setup-from setup_rallox_1.0.exe --fan-pack"
-"$launcher" --setup-from "$out/setup_rallox_1.0.exe" --fan-pack 2>&1 | grep -v '^Checking your copy of RALLOX' || true
-echo "(one 'Checking your copy of RALLOX: <file>' line per manifest entry left out above)"
+"$launcher" --setup-from "$out/setup_rallox_1.0.exe" --fan-pack > "$out/launcher.log" 2>&1 || status=$?
+checked=$(grep -c '^Checking your copy of RALLOX' "$out/launcher.log" || true)
+awk -v n="$checked" '/^Checking your copy of RALLOX/ { if (!shown++) print "Checking your copy of RALLOX: ... (" n " files, one line each)"; next } { print }' "$out/launcher.log"
+if [ "${status:-0}" -ne 0 ]; then
+  echo "the launcher failed (exit ${status})" >&2
+  exit 1
+fi
 
 wait_for_game() {
   for _ in $(seq 1 100); do
