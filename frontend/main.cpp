@@ -2,6 +2,8 @@
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_main.h>
 
+#include "automation.h"
+#include "copy_search.h"
 #include "headless.h"
 #include "main_loop.h"
 #include "startup.h"
@@ -20,7 +22,9 @@ int main(int argc, char **argv)
         return 0;
     if (!open_window())
         return 1;
-    run_window_loop();
+    find_installed_copy();
+    read_automation_variables();
+    run_window_loop(argc, argv);
     SDL_Quit();
     return 0;
 }

@@ -1,4 +1,36 @@
 #pragma once
-// The window loop on the main thread. Returns when the loop ends.
+// The window loop on the main thread: input, job start and end, dialogs,
+// one drawn frame per iteration, the automation hooks, and the shutdown.
+#include <SDL3/SDL.h>
+#include <atomic>
+#include <cstdint>
 
-void run_window_loop();
+#include "roots.h"
+
+extern uint64_t frame_counter;         ///< finished iterations; the text cache's clock
+/// Raised by dialog_result_callback (release) after it wrote dialog_path;
+/// the loop tests it (acquire) before reading the path, then lowers it.
+extern std::atomic<int> dialog_done;
+extern PathBuffer dialog_path;         ///< the last dialog's path; empty after a cancel or an error
+
+/// Runs iterations until the loop ends. When a job still runs then, the
+/// process ends here at once (exit code 0) without shutting SDL down under
+/// the worker; otherwise it returns and the caller calls SDL_Quit.
+/// argc and argv are handed on to the game by "Play".
+void run_window_loop(int argc, char **argv);
+
+/// One iteration: scripted press, events, dialog answer, job end, frame
+/// counter, scale, frame, screenshot hook. False when the loop ends.
+bool run_loop_iteration();
+
+/// Carries out the action of button index of the last drawn frame; ignored
+/// when out of range or while SCREEN_WORKING is shown.
+void activate_button(int index);
+
+/// Shows SCREEN_WORKING, sets done 0 then ok 1, and runs body on a detached
+/// thread named "setup". A thread that cannot be created ends as a failed job.
+void start_job(SDL_ThreadFunction body);
+
+/// Answer of both dialogs, on any thread: keeps the first chosen path and
+/// raises dialog_done, also after a cancel or an error.
+void SDLCALL dialog_result_callback(void *userdata, const char *const *filelist, int filter);

@@ -1,0 +1,68 @@
+#include "copy_search.h"
+
+#include <SDL3/SDL.h>
+
+#include "folders.h"
+
+PathBuffer found_copy_path;
+int copy_found;
+
+namespace {
+
+constexpr const char *home_candidates[] = {
+    "GOG Games/RALLOX",
+    "Games/Heroic/RALLOX",
+    "Games/gog/rallox",
+    "Games/rallox/drive_c/GOG Games/RALLOX",
+    "GOG Games/Rallox",
+};
+
+// Default install folders of the store and its client; their content is left
+// for the setup job to judge.
+constexpr const char *drive_candidates[] = {
+    "C:/GOG Games/RALLOX",
+    "C:/Program Files (x86)/GOG Galaxy/Games/RALLOX",
+    "C:/Program Files (x86)/GOG.com/RALLOX",
+};
+
+void take_hit(const char *path)
+{
+    SDL_strlcpy(found_copy_path, path, sizeof found_copy_path);
+    copy_found = 1;
+}
+
+} // namespace
+
+void find_installed_copy()
+{
+    PathBuffer candidate;
+    PathBuffer game_dir;
+    SDL_snprintf(candidate, sizeof candidate, "%s/game", user_dir);
+    if (find_game_dir(candidate, game_dir)) {
+        take_hit(game_dir);
+        return;
+    }
+
+    const char *home = SDL_getenv("HOME");
+    if (!home)
+        home = SDL_getenv("USERPROFILE");
+    if (!home) {
+        copy_found = 0;
+        return;
+    }
+
+    for (const char *relative : home_candidates) {
+        SDL_snprintf(candidate, sizeof candidate, "%s/%s", home, relative);
+        if (SDL_GetPathInfo(candidate, nullptr) && find_game_dir(candidate, game_dir)) {
+            take_hit(game_dir);
+            return;
+        }
+    }
+    for (const char *path : drive_candidates) {
+        if (SDL_GetPathInfo(path, nullptr)) {
+            take_hit(path);
+            return;
+        }
+    }
+    copy_found = 0;
+}

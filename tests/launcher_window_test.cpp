@@ -1,0 +1,86 @@
+// End-to-end runs of the built launcher on SDL's offscreen video driver,
+// driven by its automation variables.
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "test_support.h"
+#include "window_fixture.h"
+
+namespace {
+
+struct LauncherWindow : testing::Test {
+    TempDir root;
+
+    RunResult run(const std::map<std::string, std::string> &extra)
+    {
+        std::map<std::string, std::string> env = {
+            {"SDL_VIDEODRIVER", "offscreen"},
+            {"SDL_RENDER_DRIVER", "software"},
+            {"RALLOX_BUNDLE", root / "bundle"},
+            {"RALLOX_USER", root / "user"},
+            {"HOME", root / "home"},
+            {"USERPROFILE", ""},
+            {"RALLOX_LAUNCHER_SHOT", root / "shots/launcher"},
+        };
+        for (const auto &[name, value] : extra)
+            env[name] = value;
+        std::filesystem::create_directories(root / "shots");
+        std::filesystem::create_directories(root / "home");
+        return run_program({LAUNCHER_PATH, "--setup"}, env);
+    }
+
+    std::vector<std::string> shots() const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(root / "shots"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(LauncherWindow, ShotAloneSavesTheStartScreenAndEnds)
+{
+    const RunResult result = run({});
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    ASSERT_EQ(shots(), std::vector<std::string>{"launcher-0.bmp"});
+
+    SDL_Surface *shot = SDL_LoadBMP((root / "shots/launcher-0.bmp").c_str());
+    ASSERT_NE(shot, nullptr) << SDL_GetError();
+    EXPECT_EQ(shot->w, 1000);
+    EXPECT_EQ(shot->h, 600);
+    EXPECT_EQ(pixel_at(shot, 0, 599), (Rgb{10, 14, 28}));
+    EXPECT_EQ(pixel_at(shot, 500, 1), (Rgb{240, 208, 32}));
+    EXPECT_TRUE(has_colour(shot, {48, 36, 200, 50}, {0xF8, 0xD8, 0x30}));  // the title
+    SDL_DestroySurface(shot);
+}
+
+TEST_F(LauncherWindow, PressOfQuitEndsTheRunBeforeAnyShot)
+{
+    const RunResult result = run({{"RALLOX_LAUNCHER_PRESS", "2"}});  // no copy: installer, folder, quit
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_TRUE(shots().empty());
+}
+
+TEST_F(LauncherWindow, PressOfTheFoundCopyRunsTheJobAndEndsAfterItsScreen)
+{
+    // The bundle is empty, so the job fails and the failed screen is shot.
+    write_file(root / "user/game/Game.exe", "");
+    const RunResult result = run({{"RALLOX_LAUNCHER_PRESS", "0"}});
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+
+    const std::vector<std::string> names = shots();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "launcher-0.bmp"), 0);
+    ASSERT_EQ(std::count(names.begin(), names.end(), "launcher-3.bmp"), 1) << result.output;
+    SDL_Surface *shot = SDL_LoadBMP((root / "shots/launcher-3.bmp").c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_TRUE(has_colour(shot, {48, 112, 400, 35}, {0xFF, 0x70, 0x60}));  // red failure title
+    SDL_DestroySurface(shot);
+}

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "automation.h"
+#include "copy_search.h"
+#include "main_loop.h"
+#include "screens.h"
+#include "setup_job.h"
+#include "status.h"
+#include "window_fixture.h"
+
+namespace {
+
+// A job body the test ends by hand: release_job with the ok value.
+std::atomic<int> job_release{-1};
+
+int SDLCALL held_job(void *)
+{
+    int ok;
+    while ((ok = job_release.load()) < 0)
+        SDL_Delay(1);
+    finish_job(ok);
+    return 0;
+}
+
+void push(SDL_Event event) { SDL_PushEvent(&event); }
+
+SDL_Event of_type(SDL_EventType type)
+{
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = type;
+    return event;
+}
+
+SDL_Event key(SDL_Keycode code)
+{
+    SDL_Event event = of_type(SDL_EVENT_KEY_DOWN);
+    event.key.key = code;
+    return event;
+}
+
+SDL_Event pad(SDL_GamepadButton button)
+{
+    SDL_Event event = of_type(SDL_EVENT_GAMEPAD_BUTTON_DOWN);
+    event.gbutton.button = static_cast<Uint8>(button);
+    return event;
+}
+
+SDL_Event mouse(SDL_EventType type, float x, float y, Uint8 button = SDL_BUTTON_LEFT)
+{
+    SDL_Event event = of_type(type);
+    if (type == SDL_EVENT_MOUSE_MOTION) {
+        event.motion.x = x;
+        event.motion.y = y;
+    } else {
+        event.button.x = x;
+        event.button.y = y;
+        event.button.button = button;
+    }
+    return event;
+}
+
+struct MainLoop : testing::Test {
+    TempDir user, bundle;
+
+    void SetUp() override
+    {
+        open_test_window();
+        reset_window_state();
+        SDL_strlcpy(user_dir, user.path.c_str(), sizeof user_dir);
+        SDL_strlcpy(bundle_dir, bundle.path.c_str(), sizeof bundle_dir);
+        source_path[0] = '\0';
+        job_release = -1;
+    }
+
+    void TearDown() override
+    {
+        // Whatever job a test started ends before its folders go.
+        job_release = 0;
+        for (int i = 0; i < 10000 && !status.done.load(); ++i)
+            SDL_Delay(1);
+    }
+
+    // Start screen with a found copy, laid out by one iteration.
+    static void start_with_copy()
+    {
+        copy_found = 1;
+        SDL_strlcpy(found_copy_path, "/copies/RALLOX", sizeof found_copy_path);
+        ASSERT_TRUE(run_loop_iteration());
+        ASSERT_EQ(button_count, 4);
+    }
+
+    static void wait_for_job_end()
+    {
+        for (int i = 0; i < 10000 && !status.done.load(); ++i)
+            SDL_Delay(1);
+        ASSERT_EQ(status.done.load(), 1);
+    }
+};
+
+} // namespace
+
+TEST_F(MainLoop, NothingActivatesBeforeTheFirstLayout)
+{
+    copy_found = 1;
+    push(key(SDLK_RETURN));
+    push(pad(SDL_GAMEPAD_BUTTON_SOUTH));
+    push(mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 100, 340));
+    EXPECT_TRUE(run_loop_iteration());
+    EXPECT_EQ(current_screen, SCREEN_START);
+    EXPECT_EQ(button_count, 4);
+}
+
+TEST_F(MainLoop, KeysAndPadMoveTheSelectionWhichTheNextLayoutClamps)
+{
+    start_with_copy();
+    struct Case {
+        SDL_Event event;
+        int before;
+        int after;
+    };
+    const Case cases[] = {
+        {key(SDLK_DOWN), 0, 1},
+        {key(SDLK_UP), 2, 1},
+        {key(SDLK_UP), 0, -1},
+        {key(SDLK_DOWN), 3, 4},
+        {pad(SDL_GAMEPAD_BUTTON_DPAD_DOWN), 1, 2},
+        {pad(SDL_GAMEPAD_BUTTON_DPAD_UP), 1, 0},
+        {key(SDLK_KP_ENTER), 1, 1},
+        {key(SDLK_LEFT), 1, 1},
+        {pad(SDL_GAMEPAD_BUTTON_EAST), 1, 1},
+    };
+    for (const Case &c : cases) {
+        selected_button = c.before;
+        push(c.event);
+        ASSERT_TRUE(run_loop_iteration());  // the frame's layout clamps the move
+        const int clamped = c.after < 0 ? 0 : c.after > 3 ? 3 : c.after;
+        EXPECT_EQ(selected_button, clamped) << "from " << c.before;
+    }
+    EXPECT_EQ(current_screen, SCREEN_START);
+}
+
+TEST_F(MainLoop, UpPastTheFirstButtonThenReturnActivatesNothing)
+{
+    start_with_copy();
+    push(key(SDLK_UP));
+    push(key(SDLK_RETURN));
+    EXPECT_TRUE(run_loop_iteration());
+    EXPECT_EQ(current_screen, SCREEN_START);
+    EXPECT_EQ(selected_button, 0);
+}
+
+TEST_F(MainLoop, PointerSelectsAndAnyMouseButtonActivates)
+{
+    start_with_copy();  // tops 320, 384, 448, 512; x 48 to 952
+    push(mouse(SDL_EVENT_MOUSE_MOTION, 500, 450));
+    ASSERT_TRUE(run_loop_iteration());
+    EXPECT_EQ(selected_button, 2);
+
+    // Off every button (a gap, beside one, right and bottom edges are
+    // outside): the selection stays and nothing activates.
+    for (auto [x, y] : {std::pair{500.f, 440.f}, {500.f, 436.f}, {47.5f, 330.f}, {952.f, 330.f}, {500.f, 564.f}}) {
+        push(mouse(SDL_EVENT_MOUSE_MOTION, x, y));
+        push(mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, x, y));
+        ASSERT_TRUE(run_loop_iteration()) << x << "," << y;
+        EXPECT_EQ(selected_button, 2) << x << "," << y;
+        EXPECT_EQ(current_screen, SCREEN_START) << x << "," << y;
+    }
+
+    // A right click on "Quit" (left and top edges count) ends the loop; the
+    // selection does not move.
+    push(mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 48, 512, SDL_BUTTON_RIGHT));
+    EXPECT_FALSE(run_loop_iteration());
+    EXPECT_EQ(selected_button, 2);
+}
+
+TEST_F(MainLoop, EscapeEndsTheLoopOutsideAJob)
+{
+    start_with_copy();
+    push(key(SDLK_ESCAPE));
+    EXPECT_FALSE(run_loop_iteration());
+}
+
+TEST_F(MainLoop, WhileAJobRunsOnlyAQuitEventCounts)
+{
+    start_with_copy();
+    start_job(held_job);
+    // The buttons of the last frame are still laid out, "Quit" under the pointer.
+    for (const SDL_Event &event : {key(SDLK_ESCAPE), key(SDLK_RETURN), pad(SDL_GAMEPAD_BUTTON_START),
+                                   mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 500, 530)})
+        push(event);
+    EXPECT_TRUE(run_loop_iteration());
+    EXPECT_EQ(current_screen, SCREEN_WORKING);
+    EXPECT_STREQ(source_path, "");
+    EXPECT_EQ(button_count, 0);
+
+    push(of_type(SDL_EVENT_QUIT));
+    EXPECT_FALSE(run_loop_iteration());
+}
+
+TEST_F(MainLoop, JobEndShowsItsScreenWithTheFirstButtonSelected)
+{
+    for (int ok : {0, 1}) {
+        start_with_copy();
+        start_job(held_job);
+        EXPECT_EQ(status.done.load(), 0);
+        EXPECT_EQ(status.ok.load(), 1);
+        ASSERT_TRUE(run_loop_iteration());
+        EXPECT_EQ(current_screen, SCREEN_WORKING);
+        EXPECT_EQ(button_count, 0);
+
+        job_release = ok;
+        wait_for_job_end();
+        job_release = -1;
+        push(key(SDLK_DOWN));  // moved in the same iteration, before the switch
+        ASSERT_TRUE(run_loop_iteration());
+        EXPECT_EQ(current_screen, ok ? SCREEN_BUILT : SCREEN_FAILED);
+        EXPECT_EQ(selected_button, 0);
+        EXPECT_EQ(button_actions[0], ok ? ACTION_PLAY : ACTION_BACK);
+        current_screen = SCREEN_START;
+    }
+}
+
+TEST_F(MainLoop, ButtonActions)
+{
+    // "Use the copy found here" sets up from the found copy.
+    start_with_copy();
+    push(key(SDLK_RETURN));
+    ASSERT_TRUE(run_loop_iteration());
+    EXPECT_NE(current_screen, SCREEN_START);  // working, or already the job's end screen
+    EXPECT_STREQ(source_path, "/copies/RALLOX");
+    wait_for_job_end();
+
+    // "Back" returns to the start screen, "Add the fan cars..." starts the
+    // fan pack without touching source_path.
+    current_screen = SCREEN_FAILED;
+    ASSERT_TRUE(run_loop_iteration());
+    push(pad(SDL_GAMEPAD_BUTTON_SOUTH));
+    ASSERT_TRUE(run_loop_iteration());
+    EXPECT_EQ(current_screen, SCREEN_START);
+
+    current_screen = SCREEN_BUILT;
+    ASSERT_TRUE(run_loop_iteration());
+    SDL_strlcpy(source_path, "kept", sizeof source_path);
+    activate_button(1);
+    EXPECT_EQ(current_screen, SCREEN_WORKING);
+    EXPECT_STREQ(source_path, "kept");
+    wait_for_job_end();
+
+    // "Play" (no built game here: nothing starts) ends the loop.
+    current_screen = SCREEN_BUILT;
+    selected_button = 0;
+    ASSERT_TRUE(run_loop_iteration());
+    push(key(SDLK_SPACE));
+    EXPECT_FALSE(run_loop_iteration());
+}
+
+TEST_F(MainLoop, OutOfRangeActivationsDoNothing)
+{
+    start_with_copy();
+    for (int index : {-1, 4, 7, 1000}) {
+        activate_button(index);
+        EXPECT_EQ(current_screen, SCREEN_START) << index;
+        EXPECT_EQ(dialog_done.load(), 0) << index;
+    }
+}
+
+TEST_F(MainLoop, DialogAnswers)
+{
+    start_with_copy();
+
+    // A cancel (empty list) or an error (no list) changes nothing.
+    const char *const empty_list[] = {nullptr};
+    for (const char *const *list : {empty_list, static_cast<const char *const *>(nullptr)}) {
+        dialog_result_callback(nullptr, list, -1);
+        EXPECT_EQ(dialog_done.load(), 1);
+        ASSERT_TRUE(run_loop_iteration());
+        EXPECT_EQ(dialog_done.load(), 0);
+        EXPECT_EQ(current_screen, SCREEN_START);
+    }
+
+    // Opening a dialog empties the last path; this one fails at once.
+    SDL_strlcpy(dialog_path, "/stale", sizeof dialog_path);
+    selected_button = 2;
+    push(key(SDLK_RETURN));
+    ASSERT_TRUE(run_loop_iteration());
+    EXPECT_STREQ(dialog_path, "");
+    EXPECT_EQ(current_screen, SCREEN_START);
+
+    // A chosen path (the first of the list) starts the setup job from it.
+    const char *const chosen[] = {"/downloads/setup_rallox.exe", "/other.exe", nullptr};
+    dialog_result_callback(nullptr, chosen, 0);
+    ASSERT_TRUE(run_loop_iteration());
+    EXPECT_NE(current_screen, SCREEN_START);
+    EXPECT_STREQ(source_path, "/downloads/setup_rallox.exe");
+    wait_for_job_end();
+}
+
+TEST_F(MainLoop, DialogAnswerDuringAJobIsDropped)
+{
+    start_with_copy();
+    start_job(held_job);
+    const char *const chosen[] = {"/late/answer", nullptr};
+    dialog_result_callback(nullptr, chosen, 0);
+    ASSERT_TRUE(run_loop_iteration());
+    EXPECT_EQ(dialog_done.load(), 0);
+    EXPECT_STREQ(source_path, "");
+    EXPECT_EQ(status.done.load(), 0);  // still the held job
+
+    job_release = 1;
+    wait_for_job_end();
+    ASSERT_TRUE(run_loop_iteration());
+    EXPECT_EQ(current_screen, SCREEN_BUILT);
+}
+
+TEST_F(MainLoop, ScriptedPressComesInTheSixthIteration)
+{
+    start_with_copy();
+    struct Case {
+        const char *press;
+        bool ends_loop;
+        bool starts_job;
+    };
+    // "3" is "Quit"; text that is no number reads as 0, the found copy; an
+    // index past the buttons does nothing.
+    const Case cases[] = {{"3", true, false}, {"x", false, true}, {"9", false, false}};
+    for (const Case &c : cases) {
+        press_button = c.press;
+        frame_counter = 1;  // as after the first iteration
+        current_screen = SCREEN_START;
+        source_path[0] = '\0';
+        for (int i = 2; i <= 5; ++i)
+            ASSERT_TRUE(run_loop_iteration()) << c.press << " iteration " << i;
+        EXPECT_EQ(current_screen, SCREEN_START);
+        EXPECT_EQ(run_loop_iteration(), !c.ends_loop) << c.press;  // the sixth
+        EXPECT_EQ(current_screen != SCREEN_START, c.starts_job) << c.press;
+        EXPECT_EQ(source_path[0] != '\0', c.starts_job) << c.press;
+        wait_for_job_end();
+        current_screen = SCREEN_START;
+        EXPECT_TRUE(run_loop_iteration());  // never again
+        EXPECT_EQ(current_screen, SCREEN_START);
+    }
+}
+
+TEST_F(MainLoop, UserEventWithoutAPressDoesNothing)
+{
+    start_with_copy();
+    push(of_type(SDL_EVENT_USER));
+    EXPECT_TRUE(run_loop_iteration());
+    EXPECT_EQ(current_screen, SCREEN_START);
+}
+
+TEST_F(MainLoop, LeavingWhileAJobRunsEndsTheProcessWithoutReturning)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            start_job(held_job);
+            push(of_type(SDL_EVENT_QUIT));
+            run_window_loop(0, nullptr);
+            std::exit(3);  // returned to main, which would shut SDL down under the worker
+        },
+        testing::ExitedWithCode(0), "");
+}

@@ -1,0 +1,70 @@
+#include "window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "automation.h"
+#include "copy_search.h"
+#include "main_loop.h"
+#include "screens.h"
+#include "startup.h"
+#include "status.h"
+#include "text_cache.h"
+
+void open_test_window()
+{
+    if (window)
+        return;
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");
+    ASSERT_TRUE(open_window());
+    ASSERT_NE(renderer, nullptr);
+}
+
+void reset_text_cache()
+{
+    for (TextCacheEntry &entry : text_cache) {
+        if (entry.texture)
+            SDL_DestroyTexture(entry.texture);
+        entry = {};
+    }
+}
+
+void reset_window_state()
+{
+    current_screen = SCREEN_START;
+    selected_button = 0;
+    button_count = 0;
+    ui_scale = 1.0f;
+    copy_found = 0;
+    found_copy_path[0] = '\0';
+    press_button = nullptr;
+    shot_prefix = nullptr;
+    dialog_done.store(0);
+    dialog_path[0] = '\0';
+    status.title[0] = '\0';
+    status.detail[0] = '\0';
+    status.progress = -1;
+    status.ok.store(1);
+    status.done.store(1);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+}
+
+Rgb pixel_at(SDL_Surface *surface, int x, int y)
+{
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_ReadSurfacePixel(surface, x, y, &r, &g, &b, &a);
+    return {r, g, b};
+}
+
+bool has_colour(SDL_Surface *surface, SDL_Rect area, Rgb colour)
+{
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        for (int x = area.x; x < area.x + area.w; ++x) {
+            if (pixel_at(surface, x, y) == colour)
+                return true;
+        }
+    }
+    return false;
+}

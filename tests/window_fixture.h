@@ -1,0 +1,28 @@
+#pragma once
+// In-process window for front-end tests: the launcher's own window, font and
+// renderer, opened once per process on SDL's offscreen video driver with the
+// software renderer, plus helpers to reset the front end's globals.
+#include <SDL3/SDL.h>
+
+#include "test_support.h"
+
+/// Opens the window (1000 x 600) the way start-up does; file dialogs fail at
+/// once (they answer through the callback with no list).
+void open_test_window();
+
+/// Destroys every cached text texture and zeroes the cache.
+void reset_text_cache();
+
+/// Start screen, first button, ui_scale 1, no copy found, no automation,
+/// no pending dialog answer, an idle status, empty events.
+void reset_window_state();
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb &) const = default;
+};
+
+/// One pixel of a surface.
+Rgb pixel_at(SDL_Surface *surface, int x, int y);
+/// True when some pixel of the rectangle has exactly this colour.
+bool has_colour(SDL_Surface *surface, SDL_Rect area, Rgb colour);
