@@ -11,6 +11,9 @@
 #   BENCH_FUNCS, BENCH_STATEMENTS
 #                        unit size for the stand-in translator (default 200 x 60,
 #                        about 5 s per unit with clang -O2 on the reference machine)
+#   BENCH_SLEEP_MS       when set, every unit is a stand-in that waits this long
+#                        and compiles nothing: the loops' own overhead, free of
+#                        the noise that other load on the machine puts into compile times
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${RALLOX_BUILD_DIR:-$root/build}"
@@ -32,6 +35,11 @@ printf 'UNITS = 60\nFUNCS_PER_UNIT = %d\nSTATEMENTS_PER_FUNC = %d\n' "$funcs" "$
 mkdir -p "$user/game" "$user/build/gen" "$user/build/obj"
 head -c 65536 /dev/urandom > "$user/game/Game.exe"
 "$bundle/translate.exe" "$user/game/Game.exe" "$bundle/builds/gog_1_0.py" "$user/build/gen" >/dev/null
+if [ -n "${BENCH_SLEEP_MS:-}" ]; then
+  for source in "$user/build/gen"/*.c; do
+    printf '// stand-in zig: sleep %d\n// stand-in zig: exit 0\n' "$BENCH_SLEEP_MS" > "$source"
+  done
+fi
 
 # The same command line the launcher passes, one edge per unit.
 gen="$user/build/gen"
@@ -51,16 +59,22 @@ now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }'; }
 launcher_times=()
 ninja_times=()
-for run in $(seq 1 "$runs"); do
+run_ninja() {
   rm -f "$obj"/*.o "$work/.ninja_log" "$work/.ninja_deps"
-  start=$(now)
+  local start=$(now)
   ninja -C "$work" -f build.ninja -j "$jobs" >/dev/null
   ninja_times+=("$(since "$start")")
-
+}
+run_launcher() {
   rm -f "$obj"/*.o
-  start=$(now)
+  local start=$(now)
   RALLOX_JOBS="$jobs" "$driver" "$bundle" "$user" > "$work/driver.log" 2>&1 || { cat "$work/driver.log" >&2; exit 1; }
   launcher_times+=("$(since "$start")")
+}
+# Which one goes first alternates too, so neither always meets a warmer or
+# busier machine.
+for run in $(seq 1 "$runs"); do
+  if (( run % 2 )); then run_ninja; run_launcher; else run_launcher; run_ninja; fi
   echo "run $run: ninja ${ninja_times[-1]} s, launcher ${launcher_times[-1]} s"
 done
 
@@ -71,7 +85,7 @@ echo "62 units, $jobs jobs, $runs runs each"
 echo "ninja    median: $ninja_median s"
 echo "launcher median: $launcher_median s"
 awk -v l="$launcher_median" -v n="$ninja_median" 'BEGIN { printf "ratio of medians launcher/ninja: %.3f (target <= 1.05)\n", l / n }'
-# Each launcher run follows its ninja run, so the pair's ratio cancels slow
+# The two runs of a pair follow each other, so the pair's ratio cancels slow
 # drifts in the machine's load.
 pair_ratios=()
 for i in "${!ninja_times[@]}"; do
