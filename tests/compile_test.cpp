@@ -122,7 +122,8 @@ TEST(CompileUnits, PassesTheExactCompilerCommandLineAndWritesObjects)
         "-DCPU_FAST_MEM", "-fno-strict-aliasing", "-fno-omit-frame-pointer", "-fno-slp-vectorize",
         "-I", folders.bundle + "/include", "-I", folders.gen(), "-c", folders.gen("code_000.c"), "-o",
         folders.obj("code_000.o")};
-    EXPECT_EQ(calls[0], expected);
+    // Two compilers run at once, so the log's order is theirs, not the units'.
+    EXPECT_NE(std::find(calls.begin(), calls.end(), expected), calls.end());
     for (const char *object : {"code_000.o", "table.o", "stubs.o"})
         EXPECT_TRUE(exists(folders.obj(object))) << object;
     EXPECT_EQ(title(), "Building the game");

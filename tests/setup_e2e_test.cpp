@@ -63,15 +63,22 @@ struct Scene {
                 {"RALLOX_JOBS", "4"},      {"DISPLAY", ""},       {"SDL_VIDEODRIVER", ""}};
     }
 
-    // The game starts in the background: give it a moment to write its line.
+    // The game starts in the background: wait until it has written a whole
+    // line (the file appears before its line does).
     std::string game_lines(bool expect_some) const
     {
-        if (expect_some)
-            wait_for_file(game_log, 5000);
-        else
+        if (!expect_some) {
             SDL_Delay(300);
-        const std::string lines = read_file(game_log);
-        return lines == "<missing>" ? "" : lines;
+            const std::string lines = read_file(game_log);
+            return lines == "<missing>" ? "" : lines;
+        }
+        for (int waited = 0;; waited += 20) {
+            const std::string lines = read_file(game_log);
+            const bool whole = lines != "<missing>" && !lines.empty() && lines.back() == '\n';
+            if (whole || waited >= 5000)
+                return whole ? lines : "";
+            SDL_Delay(20);
+        }
     }
 };
 
