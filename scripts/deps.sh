@@ -27,7 +27,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-if [ -f "$sdl_prefix/lib/cmake/SDL3/SDL3Config.cmake" ]; then
+# Bump when the SDL3 build below changes, so an older build is redone.
+sdl_build_id="3.2-static-fp-1"
+if [ -f "$sdl_prefix/lib/cmake/SDL3/SDL3Config.cmake" ] && [ "$(cat "$sdl_prefix/build-id" 2>/dev/null)" = "$sdl_build_id" ]; then
   exit 0
 fi
 
@@ -61,8 +63,11 @@ if [ -z "$src_dir" ]; then
   src_dir=$(ls -d "$deps"/src/SDL3-3.2.* | head -n 1)
 fi
 
+# Frame pointers keep the sanitizers' stack traces whole through SDL.
 echo "deps: building SDL3 from $src_dir"
+rm -rf "$deps/sdl3-build" "$sdl_prefix"
 cmake -S "$src_dir" -B "$deps/sdl3-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_FLAGS="-fno-omit-frame-pointer" \
   -DCMAKE_INSTALL_PREFIX="$sdl_prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
   -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF -DSDL_VULKAN=OFF -DSDL_GPU=OFF \
@@ -70,4 +75,5 @@ cmake -S "$src_dir" -B "$deps/sdl3-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DSDL_HIDAPI=ON -DSDL_DBUS=ON -DSDL_LIBUDEV=ON >"$deps/sdl3-configure.log"
 cmake --build "$deps/sdl3-build" >"$deps/sdl3-build.log"
 cmake --install "$deps/sdl3-build" >/dev/null
+echo "$sdl_build_id" > "$sdl_prefix/build-id"
 echo "deps: SDL3 installed in $sdl_prefix"
