@@ -5,7 +5,7 @@
 #include "roots.h"
 
 extern PathBuffer source_path;     ///< the copy to set up from; empty: the checked copy in <user_dir>/game
-extern int fan_pack_after_build;   ///< 1: run the fan-pack job after a successful build
+extern int fan_pack_after_build;   ///< non-zero: run the fan-pack job after a successful build
 
 /// SDL thread body (data ignored). Ends with ok then done; always returns 0.
 int SDLCALL run_setup_job(void *data);

@@ -146,8 +146,9 @@ TEST(HeadlessSetup, BuildsAndStartsFromEverySourceKind)
         case Source::empty_with_stamp:
             fs::create_directories(s.user);
             fs::copy(s.store + "/RALLOX/app", s.user + "/game", fs::copy_options::recursive);
+            // The stamp only has to exist, whatever it is: here a folder.
             if (c.source == Source::empty_with_stamp)
-                write_file(s.user + "/game/.gog-checked", "anything");
+                fs::create_directories(s.user + "/game/.gog-checked");
             break;
         }
         const auto store_before = hash_tree(s.store);
@@ -193,6 +194,12 @@ TEST(HeadlessSetup, SourcesThatCannotBeUsed)
     // An empty path without any copy in the user folder checks an empty folder.
     expect_failure(s.launch({"--setup-from", ""}), s,
                    "This isn't the GOG copy of RALLOX: ");
+
+    // Game.exe four levels down is out of reach: the folder itself is checked.
+    const std::string deep = s.tmp / "deep";
+    fs::create_directories(deep + "/a/b/c");
+    fs::copy(s.store + "/RALLOX/app", deep + "/a/b/c/d", fs::copy_options::recursive);
+    expect_failure(s.launch({"--setup-from", deep}), s, "This isn't the GOG copy of RALLOX: ");
 
     // A text file is taken for an installer; the real unpacker refuses it.
     Scene real;
