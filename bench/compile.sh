@@ -55,27 +55,33 @@ obj="$user/build/obj"
   echo "build $obj/stubs.o: cc $gen/stubs.c"
 } > "$work/build.ninja"
 
-now() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }'; }
-launcher_times=()
-ninja_times=()
+# Runs a command and appends its wall time and its children's CPU time.
+# This VM's speed drifts by 10% and more between runs of identical work, so
+# besides wall times the bench compares utilisation: CPU seconds of the
+# compilers per wall second and job, which that drift does not move.
+timed() {
+  local -n walls=$1 cpus=$2
+  shift 2
+  local TIMEFORMAT='%R %U %S' measured
+  measured=$( { time "$@" > "$work/run.log" 2>&1; } 2>&1 ) || { cat "$work/run.log" >&2; exit 1; }
+  walls+=("$(awk '{ printf "%.3f", $1 }' <<< "$measured")")
+  cpus+=("$(awk '{ printf "%.3f", $2 + $3 }' <<< "$measured")")
+}
+launcher_times=(); launcher_cpu=()
+ninja_times=(); ninja_cpu=()
 run_ninja() {
   rm -f "$obj"/*.o "$work/.ninja_log" "$work/.ninja_deps"
-  local start=$(now)
-  ninja -C "$work" -f build.ninja -j "$jobs" >/dev/null
-  ninja_times+=("$(since "$start")")
+  timed ninja_times ninja_cpu ninja -C "$work" -f build.ninja -j "$jobs"
 }
 run_launcher() {
   rm -f "$obj"/*.o
-  local start=$(now)
-  RALLOX_JOBS="$jobs" "$driver" "$bundle" "$user" > "$work/driver.log" 2>&1 || { cat "$work/driver.log" >&2; exit 1; }
-  launcher_times+=("$(since "$start")")
+  timed launcher_times launcher_cpu env RALLOX_JOBS="$jobs" "$driver" "$bundle" "$user"
 }
 # Which one goes first alternates too, so neither always meets a warmer or
 # busier machine.
 for run in $(seq 1 "$runs"); do
   if (( run % 2 )); then run_ninja; run_launcher; else run_launcher; run_ninja; fi
-  echo "run $run: ninja ${ninja_times[-1]} s, launcher ${launcher_times[-1]} s"
+  echo "run $run: ninja ${ninja_times[-1]} s (cpu ${ninja_cpu[-1]} s), launcher ${launcher_times[-1]} s (cpu ${launcher_cpu[-1]} s)"
 done
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -92,3 +98,11 @@ for i in "${!ninja_times[@]}"; do
   pair_ratios+=("$(awk -v l="${launcher_times[$i]}" -v n="${ninja_times[$i]}" 'BEGIN { printf "%.4f", l / n }')")
 done
 echo "median of paired ratios: $(median "${pair_ratios[@]}")"
+# Utilisation u = CPU / (wall x jobs); the launcher's wall time at ninja's
+# CPU speed is then ninja's wall time x u(ninja) / u(launcher).
+norm_ratios=()
+for i in "${!ninja_times[@]}"; do
+  norm_ratios+=("$(awk -v lw="${launcher_times[$i]}" -v lc="${launcher_cpu[$i]}" -v nw="${ninja_times[$i]}" \
+    -v nc="${ninja_cpu[$i]}" 'BEGIN { printf "%.4f", (nc / nw) / (lc / lw) }')")
+done
+echo "utilisation ratio ninja/launcher (wall ratio at equal CPU speed), median: $(median "${norm_ratios[@]}")"
