@@ -18,9 +18,7 @@ void resolve_folders()
         SDL_strlcpy(bundle_dir, bundle, sizeof bundle_dir);
     } else if (const char *base = SDL_GetBasePath()) {
         SDL_strlcpy(bundle_dir, base, sizeof bundle_dir);
-        size_t len = SDL_strlen(bundle_dir);
-        if (len > 0 && (bundle_dir[len - 1] == '/' || bundle_dir[len - 1] == '\\'))
-            bundle_dir[len - 1] = '\0';
+        cut_trailing_separator(bundle_dir);
     } else {
         // No way to learn where the program lies: the bundle is looked for
         // in the current folder.

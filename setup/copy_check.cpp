@@ -40,8 +40,6 @@ void fail_entry(const char *format, const char *path)
     set_status("This isn't the GOG copy of RALLOX", detail);
 }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 // The destination is written with '/' alone: Windows takes it as well as '\',
 // and elsewhere a '\' would end up inside a file name instead of between folders.
 void destination_path(const char *game_dir, const char *manifest_path, char *out)
@@ -128,7 +126,7 @@ int resolve_game_path(const char *root, const char *manifest_path, char *out)
         SDL_strlcat(out, "/", sizeof(PathBuffer));
         SDL_strlcat(out, match.real_name, sizeof(PathBuffer));
         position += length;
-        while (is_separator(*position))
+        while (is_path_separator(*position))
             ++position;
         if (*position == '\0')
             return 1;

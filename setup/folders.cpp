@@ -4,11 +4,14 @@
 
 #include "platform.h"
 
-namespace {
+bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-} // namespace
+void cut_trailing_separator(char *path)
+{
+    const size_t len = SDL_strlen(path);
+    if (len > 0 && is_path_separator(path[len - 1]))
+        path[len - 1] = '\0';
+}
 
 void create_dirs(const char *path)
 {
@@ -17,7 +20,7 @@ void create_dirs(const char *path)
     if (work[0] == '\0')
         return;  // nothing to create; the scan below starts at the second byte
     for (char *p = work + 1; *p; ++p) {
-        if (is_separator(*p)) {
+        if (is_path_separator(*p)) {
             const char separator = *p;
             *p = '\0';
             SDL_CreateDirectory(work);
@@ -55,9 +58,7 @@ SDL_EnumerationResult SDLCALL find_game_exe_callback(void *userdata, const char 
 
     if (SDL_strcasecmp(fname, "Game.exe") == 0) {
         SDL_strlcpy(search->out_dir, dirname, search->out_capacity);
-        size_t len = SDL_strlen(search->out_dir);
-        if (len > 0 && is_separator(search->out_dir[len - 1]))
-            search->out_dir[len - 1] = '\0';
+        cut_trailing_separator(search->out_dir);
         search->found = 1;
         return SDL_ENUM_SUCCESS;
     }

@@ -10,6 +10,11 @@ struct GameExeSearch {
     int32_t found;          ///< 1 once Game.exe was found
 };
 
+/// Paths keep the platform's separators, so both '/' and '\' count.
+bool is_path_separator(char c);
+/// Removes exactly one trailing '/' or '\', if there is one.
+void cut_trailing_separator(char *path);
+
 /// Creates a folder and all its missing parents ('/' or '\' separators).
 void create_dirs(const char *path);
 /// Deletes a folder and everything in it, depth first. Never follows a
