@@ -13,7 +13,7 @@ packages=(
   libfreetype-dev libgtest-dev
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
   libxss-dev libxkbcommon-dev libxtst-dev libdbus-1-dev libudev-dev
-  xvfb xauth innoextract curl tar openssl python3 python3-fonttools fonts-urw-base35
+  xvfb xauth innoextract curl tar patch openssl python3 python3-fonttools fonts-urw-base35
 )
 
 missing=()
@@ -27,8 +27,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Bump when the SDL3 build below changes, so an older build is redone.
-sdl_build_id="3.2-static-fp-1"
+# SDL3 is pinned: the patches under scripts/patches/ were written for this
+# release. Bump sdl_build_id when the build below changes; a changed patch
+# changes the id by itself, so an older build is redone either way.
+sdl_version="3.2.10"
+sdl_patches=("$root"/scripts/patches/sdl3-$sdl_version-*.patch)
+sdl_build_id="$sdl_version-static-fp-2-$(cat "${sdl_patches[@]}" | sha256sum | cut -c1-16)"
 if [ -f "$sdl_prefix/lib/cmake/SDL3/SDL3Config.cmake" ] && [ "$(cat "$sdl_prefix/build-id" 2>/dev/null)" = "$sdl_build_id" ]; then
   exit 0
 fi
@@ -53,15 +57,21 @@ echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror
 apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
           -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
 
-src_dir=$(ls -d "$deps"/src/SDL3-3.2.* 2>/dev/null | head -n 1 || true)
-if [ -z "$src_dir" ]; then
-  echo "deps: fetching SDL3 sources (Debian trixie)"
+sdl_tarball=$(ls "$deps"/src/libsdl3_"$sdl_version"+*.orig.tar.* 2>/dev/null | head -n 1 || true)
+if [ -z "$sdl_tarball" ]; then
+  echo "deps: fetching SDL3 $sdl_version sources (Debian trixie)"
   apt-get "${apt_opts[@]}" -qq update
-  (cd "$deps/src" && apt-get "${apt_opts[@]}" -qq source --download-only libsdl3 >"$deps/sdl3-fetch.log" 2>&1) ||
+  (cd "$deps/src" && apt-get "${apt_opts[@]}" -qq source --download-only "libsdl3=$sdl_version+ds-1" >"$deps/sdl3-fetch.log" 2>&1) ||
     { cat "$deps/sdl3-fetch.log" >&2; exit 1; }
-  tar -C "$deps/src" -xf "$(ls "$deps"/src/libsdl3_*.orig.tar.* | head -n 1)"
-  src_dir=$(ls -d "$deps"/src/SDL3-3.2.* | head -n 1)
+  sdl_tarball=$(ls "$deps"/src/libsdl3_"$sdl_version"+*.orig.tar.* | head -n 1)
 fi
+# Unpacked afresh for every build, so each patch meets the sources it was written for.
+src_dir="$deps/src/SDL3-$sdl_version"
+rm -rf "$src_dir"
+tar -C "$deps/src" -xf "$sdl_tarball"
+for p in "${sdl_patches[@]}"; do
+  patch -s -d "$src_dir" -p1 < "$p"
+done
 
 # Frame pointers keep the sanitizers' stack traces whole through SDL.
 echo "deps: building SDL3 from $src_dir"
@@ -73,7 +83,8 @@ cmake -S "$src_dir" -B "$deps/sdl3-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF -DSDL_VULKAN=OFF -DSDL_GPU=OFF \
   -DSDL_X11=ON -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON -DSDL_DIALOG=ON -DSDL_VIRTUAL_JOYSTICK=ON \
   -DSDL_HIDAPI=ON -DSDL_DBUS=ON -DSDL_LIBUDEV=ON >"$deps/sdl3-configure.log"
-cmake --build "$deps/sdl3-build" >"$deps/sdl3-build.log"
+cmake --build "$deps/sdl3-build" >"$deps/sdl3-build.log" 2>&1 ||
+  { tail -n 40 "$deps/sdl3-build.log" >&2; exit 1; }
 cmake --install "$deps/sdl3-build" >/dev/null
 echo "$sdl_build_id" > "$sdl_prefix/build-id"
 echo "deps: SDL3 installed in $sdl_prefix"

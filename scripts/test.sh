@@ -9,7 +9,7 @@ build="${RALLOX_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   ${RALLOX_SANITIZE+"-DRALLOX_SANITIZE=$RALLOX_SANITIZE"} >/dev/null
 cmake --build "$build"
-# Known faults outside the project (SDL, the GL driver) are suppressed by name.
+# Known faults outside the project are suppressed by name.
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 cd "$build"

@@ -133,12 +133,30 @@ TEST(CompileUnits, FailureLetsRunningCompilersFinishAndStartsNoMore)
 {
     BuildFolders folders;
     set_child_env("RALLOX_JOBS", "4");
+    const std::string gate = folders.tmp / "gate";
+    set_child_env("RALLOX_STANDIN_ZIG_GATE", gate.c_str());
     write_file(folders.gen("code_000.c"), "#error broken unit\n");
     for (const char *name : {"code_001.c", "code_002.c", "code_003.c", "code_004.c"})
-        write_file(folders.gen(name), unit_source({"sleep 1500"}));
+        write_file(folders.gen(name), unit_source({"gate 120000"}));
     write_quick_units(folders, 0);
 
-    EXPECT_EQ(compile_units(), 0);
+    // Units 1-3 are held at their gate until the loop has counted the failed
+    // unit 0, so they are surely still running when it sees the failure.
+    // An SDL thread, so that SDL's per-thread records are freed at its end.
+    SDL_Thread *job = SDL_CreateThread([](void *) { return compile_units(); }, "compile", nullptr);
+    ASSERT_NE(job, nullptr) << SDL_GetError();
+    bool counted = false;
+    for (const Uint64 deadline = SDL_GetTicks() + 60000; !counted && SDL_GetTicks() < deadline; SDL_Delay(10)) {
+        SDL_LockMutex(status_lock);
+        counted = std::string(status.detail) == "compiled 1 of 7 parts";
+        SDL_UnlockMutex(status_lock);
+    }
+    write_file(gate, "");
+    int result = -1;
+    SDL_WaitThread(job, &result);
+    set_child_env("RALLOX_STANDIN_ZIG_GATE", nullptr);
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(result, 0);
 
     EXPECT_EQ(title(), "Compiling failed");
     EXPECT_EQ(detail().rfind("code_000.c: ", 0), 0u) << detail();

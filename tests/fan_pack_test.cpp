@@ -39,7 +39,7 @@ struct HttpServer {
         // The port line comes once the socket listens: from then on it answers.
         SDL_IOStream *out = SDL_GetProcessOutput(process);
         std::string port;
-        for (int waited = 0; waited < 10000;) {
+        for (int waited = 0; waited < 60000;) {
             char c;
             if (SDL_ReadIO(out, &c, 1) == 1) {
                 if (c == '\n')

@@ -26,6 +26,7 @@ struct Install {
     std::string user = tmp / "user";
     std::string record = tmp / "args";  // where the stand-in game writes its arguments
     std::string gate = tmp / "gate";    // the stand-in waits for this file before writing
+    std::string shot = tmp / "shot";    // prefix of the window's screenshots
 
     Install(const std::optional<std::string> &stamp, bool with_game)
     {
@@ -114,7 +115,7 @@ TEST(Launcher, NoCurrentBuildOrSetupOpensTheWindow)
         {"--setup", line, true, {"--setup"}},
         {"--setup among others", line, true, {"x", "--setup", "--setup-from"}},
     };
-    // Started together, so the cases share the one wait below.
+    // Started together, so the slow starts of a busy machine overlap.
     std::vector<std::unique_ptr<Install>> installs;
     std::vector<SDL_Process *> processes;
     for (const Case &c : cases) {
@@ -124,13 +125,18 @@ TEST(Launcher, NoCurrentBuildOrSetupOpensTheWindow)
         // The GL driver behind the offscreen window leaks at exit, and is
         // unloaded by then, so a sanitizer build could only report it whole.
         env["LSAN_OPTIONS"] = "detect_leaks=0";
+        env["RALLOX_LAUNCHER_SHOT"] = installs.back()->shot;
+        env["RALLOX_LAUNCHER_PRESS"] = "99";
         processes.push_back(start_program(installs.back()->command(c.args), env));
     }
-    SDL_Delay(1200);
     for (size_t i = 0; i < processes.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         SDL_Process *process = processes[i];
         ASSERT_NE(process, nullptr);
+        // The start screen's picture shows the loop running: a press of no
+        // button keeps the run going after it, and a SIGTERM sent earlier,
+        // during SDL's start-up, could be lost or simply kill the launcher.
+        EXPECT_TRUE(wait_for_file(installs[i]->shot + "-0.bmp", 60000)) << "no start screen shown";
         int exit_code = -1;
         const bool ended = SDL_WaitProcess(process, false, &exit_code);
         EXPECT_FALSE(ended) << "ended with " << exit_code << " instead of running its window loop";

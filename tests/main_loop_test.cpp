@@ -80,7 +80,7 @@ struct MainLoop : testing::Test {
     {
         // Whatever job a test started ends before its folders go.
         job_release = 0;
-        for (int i = 0; i < 10000 && !status.done.load(); ++i)
+        for (const Uint64 deadline = SDL_GetTicks() + 60000; !status.done.load() && SDL_GetTicks() < deadline;)
             SDL_Delay(1);
     }
 
@@ -95,7 +95,7 @@ struct MainLoop : testing::Test {
 
     static void wait_for_job_end()
     {
-        for (int i = 0; i < 10000 && !status.done.load(); ++i)
+        for (const Uint64 deadline = SDL_GetTicks() + 60000; !status.done.load() && SDL_GetTicks() < deadline;)
             SDL_Delay(1);
         ASSERT_EQ(status.done.load(), 1);
     }

@@ -75,7 +75,7 @@ struct Scene {
         for (int waited = 0;; waited += 20) {
             const std::string lines = read_file(game_log);
             const bool whole = lines != "<missing>" && !lines.empty() && lines.back() == '\n';
-            if (whole || waited >= 5000)
+            if (whole || waited >= 60000)
                 return whole ? lines : "";
             SDL_Delay(20);
         }

@@ -8,6 +8,7 @@
 //                           call, arguments separated by tabs
 //   a source passed with -c may start with lines "// stand-in zig: <knob> <n>":
 //     sleep <ms>    wait before compiling
+//     gate <ms>     wait (at most ms) until the file RALLOX_STANDIN_ZIG_GATE exists
 //     print <bytes> write that much text to stdout before compiling
 //     exit <code>   end with that code, without compiling or output
 #include <fcntl.h>
@@ -79,6 +80,11 @@ void apply_source_knobs(const char *source)
             continue;
         if (std::strcmp(knob, "sleep") == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(value));
+        } else if (std::strcmp(knob, "gate") == 0) {
+            const char *gate = std::getenv("RALLOX_STANDIN_ZIG_GATE");
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(value);
+            while (gate && !std::filesystem::exists(gate) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } else if (std::strcmp(knob, "print") == 0) {
             const std::string chunk(4096, 'w');
             for (long left = value; left > 0; left -= static_cast<long>(chunk.size()))
