@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 
+#include "platform.h"
 #include "roots.h"
 
 void start_built_game(int argc, char **argv)
@@ -21,7 +22,10 @@ void start_built_game(int argc, char **argv)
     SDL_PropertiesID props = SDL_CreateProperties();
     SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, args);
     SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_BACKGROUND_BOOLEAN, true);
+    // The game runs on after the launcher has ended.
+    set_children_outlive_launcher(true);
     SDL_Process *process = SDL_CreateProcessWithProperties(props);
+    set_children_outlive_launcher(false);
     SDL_DestroyProperties(props);
     if (process)
         SDL_DestroyProcess(process);

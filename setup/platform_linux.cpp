@@ -32,3 +32,7 @@ bool cpu_has_sha_extensions()
         return false;
     return (ebx & bit_SHA) != 0;
 }
+
+// Children here are not tied to the launcher's lifetime by the system.
+void contain_child_processes() {}
+void set_children_outlive_launcher(bool) {}

@@ -449,13 +449,13 @@ TEST_F(FanPackJob, CurlMissingFromTheSearchPath)
     // The platform looks curl up through this process's own PATH; CTest runs
     // this case in a process of its own.
     TempDir empty_path;
-    const char *saved = std::getenv("PATH");
+    const char *saved = SDL_getenv_unsafe("PATH");
     const std::string old_path = saved ? saved : "";
-    setenv("PATH", empty_path.path.c_str(), 1);
+    SDL_setenv_unsafe("PATH", empty_path.path.c_str(), 1);
 
     const int result = run_fan_pack_job();
 
-    setenv("PATH", old_path.c_str(), 1);
+    SDL_setenv_unsafe("PATH", old_path.c_str(), 1);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(title_now(), "Could not download");
     EXPECT_EQ(detail_now(), "curl is needed to fetch the fan pack");

@@ -48,7 +48,7 @@ TEST(FindGameDir, FindsGameExeUpToThreeLevelsDown)
 
         if (c.found_in) {
             EXPECT_EQ(found, 1);
-            EXPECT_EQ(std::string(out_dir), c.found_in[0] ? root + "/" + c.found_in : root);
+            EXPECT_EQ(std::string(out_dir), c.found_in[0] ? listed_below(root, c.found_in) : root);
         } else {
             EXPECT_EQ(found, 0);
             EXPECT_STREQ(out_dir, "untouched");

@@ -1,125 +1,17 @@
 // End to end: the built launcher run headless against a bundle made of the
-// stand-ins, from every kind of source, failing at every stage, and under
-// faults (killed mid-build, a full disk).
+// stand-ins, from every kind of source, failing at every stage, and killed
+// mid-build. Linux's own faults (a full disk, its innoextract) are in
+// setup_e2e_linux_test.cpp.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-
 #include <filesystem>
-#include <sstream>
 
 #include "game_copy_fixture.h"
+#include "headless_scene.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-const char *const kVersion = "RALLOX 1.0 test";
-
-// A small build: three units keep each run to a second or two.
-const char *const kSmallBuild = "UNITS = 3\nFUNCS_PER_UNIT = 4\nSTATEMENTS_PER_FUNC = 4\n";
-
-struct Scene {
-    TempDir tmp;
-    std::string bundle = tmp / "bundle";
-    std::string user = tmp / "user";
-    std::string store = tmp / "store";       // the user's own copy, only ever read
-    std::string game_log = tmp / "game.log";  // where the stand-in game writes its line
-
-    Scene()
-    {
-        fs::copy(STAND_IN_BUNDLE, bundle, fs::copy_options::recursive);
-        write_file(bundle + "/VERSION", std::string(kVersion) + "\r\nsecond line\n");
-        write_file(bundle + "/builds/gog_1_0.py", kSmallBuild);
-        fs::create_symlink(TOOL_FAKE_INNOEXTRACT, bundle + "/innoextract.exe");
-        make_game_copy({"--out", store + "/RALLOX/app", "--files", "40", "--manifest", manifest_path(bundle),
-                        "--installer", tmp / "setup_rallox.exe", "--exe-depth", "2"});
-        write_file(bundle + "/FUNCS_SHA256", translation_digest() + "\n");
-    }
-
-    // The digest of the funcs.h that the bundle's translator makes of this copy.
-    std::string translation_digest()
-    {
-        const std::string out = tmp / "reference-translation";
-        fs::create_directories(out);
-        RunResult r = run_program({bundle + "/translate.exe", store + "/RALLOX/app/Game.exe",
-                                   bundle + "/builds/gog_1_0.py", out});
-        EXPECT_EQ(r.exit_code, 0) << r.output;
-        return sha256_hex(read_file(out + "/funcs.h"));
-    }
-
-    RunResult launch(const std::vector<std::string> &options)
-    {
-        std::vector<std::string> args = {LAUNCHER_PATH};
-        args.insert(args.end(), options.begin(), options.end());
-        return run_program(args, environment());
-    }
-
-    std::map<std::string, std::string> environment() const
-    {
-        return {{"RALLOX_BUNDLE", bundle}, {"RALLOX_USER", user}, {"RALLOX_STANDIN_GAME_LOG", game_log},
-                {"RALLOX_JOBS", "4"},      {"DISPLAY", ""},       {"SDL_VIDEODRIVER", ""}};
-    }
-
-    // The game starts in the background: wait until it has written a whole
-    // line (the file appears before its line does).
-    std::string game_lines(bool expect_some) const
-    {
-        if (!expect_some) {
-            SDL_Delay(300);
-            const std::string lines = read_file(game_log);
-            return lines == "<missing>" ? "" : lines;
-        }
-        for (int waited = 0;; waited += 20) {
-            const std::string lines = read_file(game_log);
-            const bool whole = lines != "<missing>" && !lines.empty() && lines.back() == '\n';
-            if (whole || waited >= 60000)
-                return whole ? lines : "";
-            SDL_Delay(20);
-        }
-    }
-};
-
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// SDL_Log prefixes nothing on this platform, but be tolerant of a prefix.
-bool has_line(const std::string &output, const std::string &wanted)
-{
-    for (const std::string &line : lines_of(output))
-        if (line.size() >= wanted.size() && line.compare(line.size() - wanted.size(), wanted.size(), wanted) == 0)
-            return true;
-    return false;
-}
-
-std::string last_line(const std::string &output)
-{
-    auto lines = lines_of(output);
-    return lines.empty() ? "" : lines.back();
-}
-
-// A failed run ends with one "setup failed: title: detail" record (a detail
-// may span lines), starts nothing and exits with 1.
-void expect_failure(const RunResult &r, const Scene &s, const std::string &title_and_detail_prefix)
-{
-    EXPECT_EQ(r.exit_code, 1) << r.output;
-    const size_t record = r.output.rfind("setup failed: ");
-    ASSERT_NE(record, std::string::npos) << r.output;
-    EXPECT_TRUE(record == 0 || r.output[record - 1] == '\n');
-    EXPECT_EQ(r.output.compare(record, 14 + title_and_detail_prefix.size(), "setup failed: " + title_and_detail_prefix), 0)
-        << r.output;
-    EXPECT_EQ(s.game_lines(false), "");
-}
-
-} // namespace
 
 TEST(HeadlessSetup, BuildsAndStartsFromEverySourceKind)
 {
@@ -200,17 +92,6 @@ TEST(HeadlessSetup, SourcesThatCannotBeUsed)
     fs::create_directories(deep + "/a/b/c");
     fs::copy(s.store + "/RALLOX/app", deep + "/a/b/c/d", fs::copy_options::recursive);
     expect_failure(s.launch({"--setup-from", deep}), s, "This isn't the GOG copy of RALLOX: ");
-
-    // A text file is taken for an installer; the real unpacker refuses it.
-    Scene real;
-    fs::remove(real.bundle + "/innoextract.exe");
-    fs::create_symlink("/usr/bin/innoextract", real.bundle + "/innoextract.exe");
-    write_file(real.tmp / "notes.txt", "not an installer\n");
-    RunResult r = real.launch({"--setup-from", real.tmp / "notes.txt"});
-    expect_failure(r, real, "Could not unpack the installer: ");
-    EXPECT_NE(read_file(real.user + "/setup.log").find("$ " + real.bundle + "/innoextract.exe -s -I app -d "),
-              std::string::npos);
-    EXPECT_FALSE(exists(real.user + "/build/unpack"));
 }
 
 TEST(HeadlessSetup, FailsAtEveryStageWithItsStatus)
@@ -322,21 +203,5 @@ TEST(HeadlessSetup, KilledDuringTheCompilationThenResumedFromTheCheckedCopy)
     EXPECT_FALSE(has_line(r.output, "Checking your copy of RALLOX: Game.exe"));
     EXPECT_EQ(read_file(s.user + "/bin/VERSION"), kVersion);
     EXPECT_EQ(s.game_lines(true), "rallox\n");
-    EXPECT_EQ(hash_tree(s.store), store_before);
-}
-
-TEST(HeadlessSetup, UserFolderThatFillsUpDuringTheCopy)
-{
-    Scene s;
-    fs::create_directories(s.user);
-    if (mount("tmpfs", s.user.c_str(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "mounting a small tmpfs is not permitted here: " << strerror(errno);
-    const auto store_before = hash_tree(s.store);
-
-    RunResult r = s.launch({"--setup-from", s.store});
-    umount2(s.user.c_str(), MNT_DETACH);
-
-    expect_failure(r, s, "Could not copy the game's files: ");
-    EXPECT_NE(last_line(r.output).find("No space left on device"), std::string::npos) << r.output;
     EXPECT_EQ(hash_tree(s.store), store_before);
 }

@@ -8,21 +8,34 @@
 #include <sstream>
 
 #include "sha256.h"
+#include "utf8_path.h"
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir()
 {
+#ifdef _WIN32
+    // The system's temporary folder, so every test path is a Windows path:
+    // a drive letter and '\' separators, joined with '/' by the tests.
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+        const fs::path candidate = base / ("rallox-test-" + std::to_string(SDL_rand_bits()));
+        std::error_code error;
+        if (fs::create_directory(candidate, error))
+            path = utf8_text(candidate);
+    }
+#else
     char pattern[] = "/tmp/rallox-test-XXXXXX";
     const char *made = mkdtemp(pattern);
     path = made ? made : "";
+#endif
 }
 
 TempDir::~TempDir()
 {
     std::error_code ignored;
     if (!path.empty())
-        fs::remove_all(path, ignored);
+        fs::remove_all(utf8_path(path), ignored);
 }
 
 void write_file(const std::string &path, const std::string &bytes)
@@ -149,12 +162,27 @@ std::map<std::string, std::string> hash_tree(const std::string &root)
 {
     std::map<std::string, std::string> hashes;
     std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(root, ignored); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path top = utf8_path(root);
+    for (auto it = fs::recursive_directory_iterator(top, ignored); it != fs::recursive_directory_iterator(); ++it) {
         if (!it->is_regular_file())
             continue;
         char hex[65] = "";
-        sha256_file(it->path().c_str(), hex);
-        hashes[fs::relative(it->path(), root).string()] = hex;
+        sha256_file(utf8_text(it->path()).c_str(), hex);
+        const std::u8string relative = fs::relative(it->path(), top).generic_u8string();
+        hashes[std::string(relative.begin(), relative.end())] = hex;
     }
     return hashes;
+}
+
+std::string listed_below(const std::string &root, const std::string &relative)
+{
+#ifdef _WIN32
+    const char separator = '\\';
+#else
+    const char separator = '/';
+#endif
+    std::string path = root;
+    for (char c : "/" + relative)
+        path += c == '/' ? separator : c;
+    return path;
 }

@@ -54,6 +54,11 @@ struct ScopedEnv {
     std::map<std::string, std::optional<std::string>> saved;
 };
 
-/// SHA-256 of every regular file below root, keyed by relative path, for
-/// proving that a tree was left untouched.
+/// SHA-256 of every regular file below root, keyed by relative path ('/'
+/// between folders), for proving that a tree was left untouched.
 std::map<std::string, std::string> hash_tree(const std::string &root);
+
+/// The path of relative ('/'-separated) below root as the platform's folder
+/// listing spells a folder it walked into: each component after the
+/// listing's own separator ('\' on Windows), for what find_game_dir reports.
+std::string listed_below(const std::string &root, const std::string &relative);
