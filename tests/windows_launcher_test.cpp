@@ -108,6 +108,12 @@ TEST(WindowsLauncher, HeadlessSetupFromWindowsSpellingsOfNonAsciiFolders)
         EXPECT_TRUE(exists_utf8(user + "/game/.gog-checked"));
         EXPECT_FALSE(exists_utf8(user + "/build/unpack"));
         EXPECT_EQ(s.game_lines(true), "rallox\n");
+
+        // Built again from the checked copy, over the game built before.
+        const RunResult again = run_program({LAUNCHER_PATH, "--setup-from", "", "--no-launch"},
+                                            {{"RALLOX_BUNDLE", bundle}, {"RALLOX_USER", user}});
+        EXPECT_EQ(again.exit_code, 0) << again.output;
+        EXPECT_EQ(last_line(again.output), "Built: RALLOX is ready");
     }
 }
 

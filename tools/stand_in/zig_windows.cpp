@@ -155,11 +155,11 @@ bool is_stand_in_object(const fs::path &path)
     return in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == kObjectMark;
 }
 
-fs::path own_folder()
+std::wstring own_folder()
 {
     wchar_t module[32768];
     const DWORD length = GetModuleFileNameW(nullptr, module, sizeof module / sizeof module[0]);
-    return fs::path(std::wstring(module, length)).parent_path();
+    return fs::path(std::wstring(module, length)).parent_path().wstring();
 }
 
 int link(int argc, char **argv)
@@ -180,10 +180,10 @@ int link(int argc, char **argv)
     }
     if (output.empty())
         return fail("zig: error: c++ needs -o OUTPUT here");
-    std::error_code error;
-    fs::copy_file(own_folder() / "standin-game.exe", utf8_path(output), fs::copy_options::overwrite_existing, error);
-    if (error)
-        return fail("ld.lld: error: cannot write " + output + ": " + error.message());
+    // Replacing an earlier build, as a linker does.
+    const std::wstring game = own_folder() + L"\\standin-game.exe";
+    if (!CopyFileW(game.c_str(), utf8_path(output).c_str(), FALSE))
+        return fail("ld.lld: error: cannot write " + output + ": error " + std::to_string(GetLastError()));
     return 0;
 }
 
