@@ -4,7 +4,6 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,13 +12,10 @@
 #include "folders.h"
 #include "game_copy_fixture.h"
 #include "platform.h"
-#include "process_runner.h"
 #include "roots.h"
 #include "status.h"
 #include "test_support.h"
 #include "user_folder.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
