@@ -1,11 +1,12 @@
 // Fan-pack registration over arbitrary existing mods.txt and options.txt.
 // Input: a first byte whose bit 0 says that mods.txt exists and bit 1 that
 // options.txt exists, then mods.txt, options.txt and the mods folder
-// (empty: <user_dir>/mods; cut to 1023 bytes), separated by 0x1E bytes. Rules: both files are
-// only appended to; mods.txt gets the header only when it was missing, a
-// line feed only to end a last line, and each wanted line only when the
-// text did not hold it; afterwards each wanted line is present and every
-// appended line starts a line; a second registration changes nothing.
+// (empty: <user_dir>/mods; cut to 1023 bytes), separated by 0x1E bytes.
+// Rules: both files are only appended to; mods.txt gets the header only
+// when it was missing, a line feed only to end a last line, and each wanted
+// line only when the text did not hold it; afterwards each wanted line is
+// present and what was appended starts a line; a second registration
+// changes nothing.
 #include <SDL3/SDL.h>
 
 #include <cstring>

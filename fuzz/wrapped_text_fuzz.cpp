@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     bool cut = false;  // a line reached the 511 bytes it can hold
     for (const Line &line : lines) {
-        FUZZ_RULE(!line.text.empty() && line.text[0] != ' ', "a drawn line is not empty and does not start with a blank");
+        FUZZ_RULE(!line.text.empty() && line.text[0] != ' ',
+                  "a drawn line is not empty and does not start with a blank");
         FUZZ_RULE(line.text.find('\n') == std::string::npos, "a drawn line holds no newline");
         FUZZ_RULE(line.text.size() <= 511, "a line holds at most 511 bytes");
         for (size_t start = 0, end; start < line.text.size(); start = end + 1) {
