@@ -23,6 +23,11 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
+# The targets' scratch folders: on a memory file system when there is one,
+# since the copy check's file copies are flushed to disk one by one.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 run_target() {
