@@ -96,8 +96,15 @@ bool open_window()
         SDL_Log("FreeType could not open the font");
         return false;
     }
+    // Without a window or a renderer the loop would only spin on a blank
+    // window: fail here, before the first frame.
     window = SDL_CreateWindow("RALLOX", 1000, 600, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
-    renderer = SDL_CreateRenderer(window, nullptr);
+    if (window)
+        renderer = SDL_CreateRenderer(window, nullptr);
+    if (!renderer) {
+        SDL_Log("SDL: %s", SDL_GetError());
+        return false;
+    }
     SDL_SetRenderVSync(renderer, 1);
     return true;
 }

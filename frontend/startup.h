@@ -29,5 +29,6 @@ CommandLine parse_command_line(int argc, char **argv);
 /// version_line and bin/rallox.exe exists.
 bool try_quick_start(int argc, char **argv);
 /// SDL video + gamepad, FreeType with the embedded font, window and renderer.
-/// False after logging the reason ("SDL: %s" or the FreeType line).
+/// False after logging the reason: "SDL: %s" when SDL, the window or the
+/// renderer failed, or the FreeType line.
 bool open_window();

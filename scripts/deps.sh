@@ -13,7 +13,7 @@ packages=(
   libfreetype-dev libgtest-dev
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
   libxss-dev libxkbcommon-dev libxtst-dev libdbus-1-dev libudev-dev
-  xvfb xauth innoextract curl tar patch openssl python3 python3-fonttools fonts-urw-base35
+  xvfb xauth innoextract curl tar patch openssl python3 python3-fonttools fonts-cantarell
 )
 
 missing=()
