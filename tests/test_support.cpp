@@ -1,6 +1,8 @@
 #include "test_support.h"
 
 #include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -157,4 +159,17 @@ std::map<std::string, std::string> hash_tree(const std::string &root)
         hashes[fs::relative(it->path(), root).string()] = hex;
     }
     return hashes;
+}
+
+bool ran_as_nobody_in_child()
+{
+    if (geteuid() != 0)
+        return false;
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const RunResult child = run_program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                         fs::read_symlink("/proc/self/exe").string(), filter});
+    EXPECT_EQ(child.exit_code, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test."), std::string::npos) << child.output;
+    return true;
 }

@@ -54,6 +54,13 @@ struct ScopedEnv {
     std::map<std::string, std::optional<std::string>> saved;
 };
 
+/// For what only an account without root's rights meets (a file it cannot
+/// open, an entry it cannot remove). Run as root, reruns the current test as
+/// the account nobody (setpriv) in a child process, checks that it passed
+/// there and returns true: the caller then returns at once. Otherwise
+/// returns false and the caller runs the test itself.
+bool ran_as_nobody_in_child();
+
 /// SHA-256 of every regular file below root, keyed by relative path, for
 /// proving that a tree was left untouched.
 std::map<std::string, std::string> hash_tree(const std::string &root);
