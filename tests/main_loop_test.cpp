@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 
 #include "automation.h"
 #include "copy_search.h"
 #include "main_loop.h"
+#include "recorded_args.h"
 #include "screens.h"
 #include "setup_job.h"
 #include "status.h"
@@ -175,6 +177,82 @@ TEST_F(MainLoop, PointerSelectsAndAnyMouseButtonActivates)
     push(mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 48, 512, SDL_BUTTON_RIGHT));
     EXPECT_FALSE(run_loop_iteration());
     EXPECT_EQ(selected_button, 2);
+}
+
+// At twice the scale a window position is two pixels per logical unit; the
+// left and top edges of a button are on it, the right and bottom ones not.
+TEST_F(MainLoop, HitTestAtTwiceTheScaleHasExactEdges)
+{
+    resize_test_window(2000, 1200);
+    start_with_copy();  // logical tops 320, 384, 448, 512, 52 high; x 48 to 952
+    struct Case {
+        float x, y;
+        int hit;  // -1: none
+    };
+    const Case cases[] = {
+        {96, 640, 0},        {1903.9f, 743.9f, 0}, {95.9f, 700, -1}, {1904, 700, -1},
+        {500, 639.9f, -1},   {500, 744, -1},       {500, 768, 1},    {500, 1127.9f, 3},
+        {500, 1128, -1},     {500, 400, -1},
+    };
+    for (const Case &c : cases) {
+        selected_button = 2;
+        push(mouse(SDL_EVENT_MOUSE_MOTION, c.x, c.y));
+        ASSERT_TRUE(run_loop_iteration());
+        EXPECT_EQ(selected_button, c.hit >= 0 ? c.hit : 2) << c.x << "," << c.y;
+    }
+    // "Quit" from its top left corner.
+    push(mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 96, 1024));
+    EXPECT_FALSE(run_loop_iteration());
+}
+
+// SDL's virtual joystick stands in for a gamepad that is plugged in.
+TEST_F(MainLoop, GamepadIsOpenedWhenAddedAndItsStartPresses)
+{
+    start_with_copy();
+    SDL_VirtualJoystickDesc desc;
+    SDL_INIT_INTERFACE(&desc);
+    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;  // mapped in the order of SDL_GamepadButton
+    desc.name = "test pad";
+    const SDL_JoystickID pad_id = SDL_AttachVirtualJoystick(&desc);
+    ASSERT_NE(pad_id, 0u) << SDL_GetError();
+
+    EXPECT_TRUE(run_loop_iteration());  // takes the "added" event
+    EXPECT_NE(SDL_GetGamepadFromID(pad_id), nullptr) << "the gamepad was not opened";
+
+    SDL_Joystick *stick = SDL_OpenJoystick(pad_id);  // the test's own handle, to press a button
+    ASSERT_NE(stick, nullptr) << SDL_GetError();
+    selected_button = 3;  // "Quit"
+    SDL_SetJoystickVirtualButton(stick, SDL_GAMEPAD_BUTTON_START, true);
+    const bool goes_on = run_loop_iteration();
+    SDL_CloseJoystick(stick);
+    SDL_DetachVirtualJoystick(pad_id);
+    EXPECT_FALSE(goes_on) << "Start did not press the selected \"Quit\"";
+}
+
+// The arguments of main reach the game, all but "--setup". "Play" is
+// pressed by the scripted press; should it not end the loop, the screenshot
+// of the built screen does, 20 frames on.
+TEST_F(MainLoop, PlayHandsTheLaunchersArgumentsToTheGame)
+{
+    std::filesystem::create_directories(user / "bin");
+    std::filesystem::copy_file(TOOL_ARG_RECORDER, user / "bin/rallox.exe");
+    const std::string record = user / "args";
+    ScopedEnv env({{"RALLOX_TEST_ARGS_FILE", record}});
+    const std::string shots = user / "shot";
+    current_screen = SCREEN_BUILT;
+    press_button = "0";
+    shot_prefix = shots.c_str();
+    frame_counter = 0;
+    char program[] = "/opt/rallox/rallox-launcher", setup[] = "--setup", windowed[] = "--windowed",
+         spaced[] = "two words";
+    char *argv[] = {program, setup, windowed, spaced, nullptr};
+
+    run_window_loop(4, argv);
+
+    EXPECT_FALSE(exists(shots + "-2.bmp")) << "\"Play\" did not end the loop";
+    ASSERT_TRUE(wait_for_file(record, 20000)) << "the game was not started";
+    EXPECT_EQ(recorded_args(record), (std::vector<std::string>{user / "bin/rallox.exe", "--windowed", "two words"}));
 }
 
 TEST_F(MainLoop, EscapeEndsTheLoopOutsideAJob)
