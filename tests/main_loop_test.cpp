@@ -423,6 +423,44 @@ TEST_F(MainLoop, ScriptedPressComesInTheSixthIteration)
     }
 }
 
+// Each stretch of frames on one screen is shot once, when its 20th frame has
+// been drawn; a stretch of 19 is never shot, and a screen shown again after
+// another starts a stretch of its own. With a press set, a shot of the start
+// or working screen does not end the run.
+TEST_F(MainLoop, ScreenshotOnTheTwentiethFrameOfEachStretchOnly)
+{
+    const std::string prefix = user / "shot";
+    shot_prefix = prefix.c_str();
+    press_button = "9";    // no such button
+    frame_counter = 100;  // the scripted press is long past
+    struct Stretch {
+        Screen screen;
+        int frames;
+        const char *file;  // shot at the 20th frame
+    };
+    const Stretch stretches[] = {
+        {SCREEN_START, 50, "shot-0.bmp"},
+        {SCREEN_WORKING, 19, nullptr},
+        {SCREEN_START, 20, "shot-0.bmp"},
+        {SCREEN_WORKING, 25, "shot-1.bmp"},
+    };
+    int index = 0;
+    for (const Stretch &stretch : stretches) {
+        SCOPED_TRACE(index++);
+        current_screen = stretch.screen;
+        status.done.store(stretch.screen == SCREEN_WORKING ? 0 : 1);  // as while a job runs
+        for (int frame = 1; frame <= stretch.frames; ++frame) {
+            ASSERT_TRUE(run_loop_iteration()) << "frame " << frame;
+            const bool shot = stretch.file && exists(user / stretch.file);
+            EXPECT_EQ(shot, frame == 20) << "frame " << frame;
+            if (shot)
+                std::filesystem::remove(user / stretch.file);  // so a second shot would show
+        }
+        EXPECT_FALSE(exists(user / "shot-1.bmp"));
+    }
+    status.done.store(1);
+}
+
 TEST_F(MainLoop, UserEventWithoutAPressDoesNothing)
 {
     start_with_copy();

@@ -33,6 +33,11 @@ struct RunResult {
 /// removes a variable), stdout+stderr captured. Blocks until it ends.
 RunResult run_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env = {});
 
+/// Like run_program, but a run that lasts longer than timeout_ms is killed;
+/// ended tells whether it ended by itself. Its output is read while it runs.
+RunResult run_program_for(int timeout_ms, bool *ended, const std::vector<std::string> &args,
+                          const std::map<std::string, std::string> &env = {});
+
 /// Starts args[0] like run_program but returns at once; null on failure.
 /// Hand the process to finish_program, or kill it and then finish it.
 struct SDL_Process;
