@@ -49,9 +49,7 @@ void reset_window_state()
     status.done.store(1);
     stable_frames = 0;
     previous_screen = -1;
-    resize_test_window(1000, 600);
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+    resize_test_window(1000, 600);  // also empties the event queue
 }
 
 void resize_test_window(int width, int height)
