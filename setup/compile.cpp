@@ -9,6 +9,7 @@ char compile_unit_names[62][32];
 int unit_count = 0;
 PathBuffer object_paths[62];
 int job_count = 1;
+std::atomic<int> compile_cycles{0};
 
 namespace {
 
@@ -140,6 +141,7 @@ int compile_units()
         }
 
         SDL_Delay(50);
+        compile_cycles.fetch_add(1, std::memory_order_relaxed);
         if (ended_count >= unit_count || compile_failed)
             break;
     }

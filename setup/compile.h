@@ -6,12 +6,15 @@
 // is kept, for error_detail. Compilers still running after a failure are
 // waited for (still drained), never killed. Nothing goes to setup.log.
 // Job thread only; the tables below are read by the link afterwards.
+#include <atomic>
+
 #include "roots.h"
 
 extern char compile_unit_names[62][32];  ///< code_000.c.., then table.c, stubs.c
 extern int unit_count;                   ///< 2..62
 extern PathBuffer object_paths[62];      ///< build/obj/<unit>.o, entry i set when unit i starts
 extern int job_count;                    ///< 1..16
+extern std::atomic<int> compile_cycles;  ///< loop cycles run so far, for tests of the pace
 
 /// 1 when every unit compiled; 0 with "Compiling failed" set.
 int compile_units();

@@ -171,6 +171,38 @@ TEST(CompileUnits, FailureLetsRunningCompilersFinishAndStartsNoMore)
     EXPECT_DOUBLE_EQ(status.progress, 1 * 0.9 / 7);
 }
 
+// Every cycle ends with a 50 ms pause, so while compilers run the loop
+// cannot cycle more often than the elapsed time allows, however busy the
+// machine. The units are held at a gate until ten cycles have passed.
+TEST(CompileUnits, CyclesArePacedByTheirPause)
+{
+    BuildFolders folders;
+    set_child_env("RALLOX_JOBS", "2");
+    const std::string gate = folders.tmp / "gate";
+    set_child_env("RALLOX_STANDIN_ZIG_GATE", gate.c_str());
+    write_file(folders.gen("code_000.c"), unit_source({"gate 120000"}));
+    write_file(folders.gen("code_001.c"), unit_source({"gate 120000"}));
+    write_quick_units(folders, 0);
+
+    const int cycles_before = compile_cycles.load();
+    const Uint64 started = SDL_GetTicksNS();
+    SDL_Thread *job = SDL_CreateThread([](void *) { return compile_units(); }, "compile", nullptr);
+    ASSERT_NE(job, nullptr) << SDL_GetError();
+    for (const Uint64 deadline = SDL_GetTicks() + 60000;
+         compile_cycles.load() - cycles_before < 10 && SDL_GetTicks() < deadline;)
+        SDL_Delay(1);
+    write_file(gate, "");
+    int result = -1;
+    SDL_WaitThread(job, &result);
+    const Uint64 elapsed = SDL_GetTicksNS() - started;
+    set_child_env("RALLOX_STANDIN_ZIG_GATE", nullptr);
+
+    EXPECT_EQ(result, 1) << error_detail;
+    const int cycles = compile_cycles.load() - cycles_before;
+    EXPECT_GE(cycles, 10);
+    EXPECT_LE(cycles, static_cast<int>(elapsed / (50 * SDL_NS_PER_MS)) + 1) << "in " << elapsed / SDL_NS_PER_MS << " ms";
+}
+
 TEST(CompileUnits, FailureTextIsTheUnitNameAndTheBeginningOfItsOutput)
 {
     const struct {

@@ -4,15 +4,20 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fan_pack.h"
 #include "fan_pack_registration.h"
 #include "process_runner.h"
+#include "recorded_args.h"
 #include "sha256.h"
 #include "status.h"
 #include "test_support.h"
@@ -460,4 +465,83 @@ TEST_F(FanPackJob, CurlMissingFromTheSearchPath)
     EXPECT_EQ(title_now(), "Could not download");
     EXPECT_EQ(detail_now(), "curl is needed to fetch the fan pack");
     EXPECT_TRUE(nothing_registered());
+}
+
+// The bar follows each archive while it downloads and never goes back when
+// the archives are as big as listed. The server holds back the second half
+// of each archive until the test has seen the first half counted.
+TEST_F(FanPackJob, ProgressClimbsWhileEachArchiveDownloads)
+{
+    const std::string first = make_archive("first.tar", "Cars/first.txt", std::string(256 * 1024, 'f'));
+    const std::string second = make_archive("second.tar", "Maps/second.txt", std::string(256 * 1024, 's'));
+    const auto first_size = std::filesystem::file_size(www / "first.tar");
+    const auto second_size = std::filesystem::file_size(www / "second.tar");
+    const double first_share = first_size * 0.8 / (first_size + second_size);
+    HttpServer server(www.path);
+    ASSERT_FALSE(server.base.empty());
+    write_list("url " + server.base + "/held\n" + first + " " + std::to_string(first_size) + " first.tar\n" + second +
+               " " + std::to_string(second_size) + " second.tar\n");
+
+    std::atomic<int> result{-1};
+    SDL_Thread *job = SDL_CreateThread(
+        [](void *data) {
+            static_cast<std::atomic<int> *>(data)->store(run_fan_pack_job());
+            return 0;
+        },
+        "setup", &result);
+    ASSERT_NE(job, nullptr) << SDL_GetError();
+
+    std::vector<double> samples;  // each change of the bar, in order
+    auto sample_until = [&](const std::function<bool(double)> &seen) {
+        for (const Uint64 deadline = SDL_GetTicks() + 60000; SDL_GetTicks() < deadline; SDL_Delay(2)) {
+            SDL_LockMutex(status_lock);
+            const double progress = status.progress;
+            SDL_UnlockMutex(status_lock);
+            if (samples.empty() || samples.back() != progress)
+                samples.push_back(progress);
+            if (seen(progress))
+                return true;
+        }
+        return false;
+    };
+    const bool first_in_progress = sample_until([&](double p) { return p > 0 && p < first_share; });
+    write_file(www / "first.tar.release", "");
+    const bool second_in_progress = sample_until([&](double p) { return p > first_share && p < 0.8; });
+    write_file(www / "second.tar.release", "");
+    sample_until([&](double) { return result.load() >= 0; });
+    SDL_WaitThread(job, nullptr);
+
+    EXPECT_TRUE(first_in_progress);
+    EXPECT_TRUE(second_in_progress);
+    EXPECT_EQ(result.load(), 1) << title_now() << ": " << detail_now();
+    std::string shown;
+    for (double p : samples)
+        shown += " " + std::to_string(p);
+    EXPECT_TRUE(std::is_sorted(samples.begin(), samples.end())) << shown;
+    EXPECT_EQ(samples.back(), 1.0) << shown;
+}
+
+// A stand-in named curl, first on the search path, records what it gets.
+TEST_F(FanPackJob, CurlGetsExactlyItsArgumentVector)
+{
+    TempDir bin;
+    std::filesystem::create_symlink(TOOL_ARG_RECORDER, bin / "curl");
+    const std::string record = bin / "args";
+    ScopedEnv env({{"RALLOX_TEST_ARGS_FILE", record}});
+    // The base ends in '/', so the name follows two slashes.
+    write_list("url https://packs.example/rallox/\n" + std::string(64, 'a') + " 100 cars.tar\n");
+    // The platform looks curl up through this process's own PATH; CTest runs
+    // this case in a process of its own.
+    const char *saved = std::getenv("PATH");
+    const std::string old_path = saved ? saved : "";
+    setenv("PATH", (bin.path + ":" + old_path).c_str(), 1);
+
+    const int result = run_fan_pack_job();
+
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_EQ(result, 0);  // the stand-in fetched nothing
+    EXPECT_EQ(title_now(), "The download was damaged");
+    const std::vector<std::string> expected = {
+        "curl", "-fsSL", "--retry", "3", "-o", mods() + "/cars.tar", "https://packs.example/rallox//cars.tar"};
+    EXPECT_EQ(recorded_args(record), expected);
 }

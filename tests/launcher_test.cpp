@@ -79,14 +79,18 @@ TEST(Launcher, CurrentBuildStartsAtOnceWithoutAWindow)
 
         SDL_Process *launcher = start_program(install.command(c.args), install.env());
         ASSERT_NE(launcher, nullptr) << SDL_GetError();
-        // The game is held back at its gate, so the launcher must end without waiting for it.
+        // The game is held back at its gate, so the launcher must end without
+        // waiting for it, and its output with it: a game started in the
+        // background holds none of the launcher's streams.
         int exit_code = -1;
         const bool ended = wait_for_exit(launcher, 20000, &exit_code);
         if (!ended)
             SDL_KillProcess(launcher, true);
         const RunResult result = finish_program(launcher);
+        const bool game_still_held = !exists(install.record);
         install.open_gate();
         ASSERT_TRUE(ended) << "the launcher did not end while the game was still starting";
+        EXPECT_TRUE(game_still_held) << "the launcher's output lasted as long as the game";
         EXPECT_EQ(exit_code, 0);
         EXPECT_EQ(result.output, "") << "nothing is logged and no window is tried";
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "game_copy_fixture.h"
 #include "test_support.h"
 #include "window_fixture.h"
 
@@ -34,7 +35,11 @@ struct LauncherWindow : testing::Test {
             env[name] = value;
         std::filesystem::create_directories(root / "shots");
         std::filesystem::create_directories(root / "home");
-        return run_program({LAUNCHER_PATH, "--setup"}, env);
+        // A run that never ends is a failure, not a hang.
+        bool ended = false;
+        const RunResult result = run_program_for(120000, &ended, {LAUNCHER_PATH, "--setup"}, env);
+        EXPECT_TRUE(ended) << "the run did not end:\n" << result.output;
+        return result;
     }
 
     std::vector<std::string> shots() const
@@ -85,5 +90,29 @@ TEST_F(LauncherWindow, PressOfTheFoundCopyRunsTheJobAndEndsAfterItsScreen)
     SDL_Surface *shot = SDL_LoadBMP((root / "shots/launcher-3.bmp").c_str());
     ASSERT_NE(shot, nullptr);
     EXPECT_TRUE(has_colour(shot, {48, 112, 400, 35}, {0xFF, 0x70, 0x60}));  // red failure title
+    SDL_DestroySurface(shot);
+}
+
+TEST_F(LauncherWindow, PressOfTheFoundCopyBuildsAndEndsAfterTheBuiltScreen)
+{
+    // The stand-in bundle with a small build, and a copy of the game in the
+    // user folder, which the search finds first.
+    std::filesystem::copy(STAND_IN_BUNDLE, root / "bundle", std::filesystem::copy_options::recursive);
+    write_file(root / "bundle/VERSION", "RALLOX 1.0 window\n");
+    write_file(root / "bundle/builds/gog_1_0.py", "UNITS = 2\nFUNCS_PER_UNIT = 2\nSTATEMENTS_PER_FUNC = 2\n");
+    make_game_copy({"--out", root / "user/game", "--files", "8", "--manifest", manifest_path(root / "bundle")});
+
+    const RunResult result = run({{"RALLOX_LAUNCHER_PRESS", "0"}, {"RALLOX_JOBS", "2"}});
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+
+    EXPECT_EQ(read_file(root / "user/bin/VERSION"), "RALLOX 1.0 window");
+    const std::vector<std::string> names = shots();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "launcher-0.bmp"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "launcher-3.bmp"), 0);
+    ASSERT_EQ(std::count(names.begin(), names.end(), "launcher-2.bmp"), 1) << result.output;
+    SDL_Surface *shot = SDL_LoadBMP((root / "shots/launcher-2.bmp").c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_TRUE(has_colour(shot, {48, 112, 400, 35}, {0xFF, 0xFF, 0xFF}));  // the white "Built"
+    EXPECT_TRUE(has_colour(shot, {72, 396, 200, 30}, {0xF8, 0xD8, 0x30}));  // "Play", selected
     SDL_DestroySurface(shot);
 }

@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 
 #include "automation.h"
 #include "copy_search.h"
 #include "main_loop.h"
+#include "recorded_args.h"
 #include "screens.h"
 #include "setup_job.h"
 #include "status.h"
@@ -177,6 +179,82 @@ TEST_F(MainLoop, PointerSelectsAndAnyMouseButtonActivates)
     EXPECT_EQ(selected_button, 2);
 }
 
+// At twice the scale a window position is two pixels per logical unit; the
+// left and top edges of a button are on it, the right and bottom ones not.
+TEST_F(MainLoop, HitTestAtTwiceTheScaleHasExactEdges)
+{
+    resize_test_window(2000, 1200);
+    start_with_copy();  // logical tops 320, 384, 448, 512, 52 high; x 48 to 952
+    struct Case {
+        float x, y;
+        int hit;  // -1: none
+    };
+    const Case cases[] = {
+        {96, 640, 0},        {1903.9f, 743.9f, 0}, {95.9f, 700, -1}, {1904, 700, -1},
+        {500, 639.9f, -1},   {500, 744, -1},       {500, 768, 1},    {500, 1127.9f, 3},
+        {500, 1128, -1},     {500, 400, -1},
+    };
+    for (const Case &c : cases) {
+        selected_button = 2;
+        push(mouse(SDL_EVENT_MOUSE_MOTION, c.x, c.y));
+        ASSERT_TRUE(run_loop_iteration());
+        EXPECT_EQ(selected_button, c.hit >= 0 ? c.hit : 2) << c.x << "," << c.y;
+    }
+    // "Quit" from its top left corner.
+    push(mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 96, 1024));
+    EXPECT_FALSE(run_loop_iteration());
+}
+
+// SDL's virtual joystick stands in for a gamepad that is plugged in.
+TEST_F(MainLoop, GamepadIsOpenedWhenAddedAndItsStartPresses)
+{
+    start_with_copy();
+    SDL_VirtualJoystickDesc desc;
+    SDL_INIT_INTERFACE(&desc);
+    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;  // mapped in the order of SDL_GamepadButton
+    desc.name = "test pad";
+    const SDL_JoystickID pad_id = SDL_AttachVirtualJoystick(&desc);
+    ASSERT_NE(pad_id, 0u) << SDL_GetError();
+
+    EXPECT_TRUE(run_loop_iteration());  // takes the "added" event
+    EXPECT_NE(SDL_GetGamepadFromID(pad_id), nullptr) << "the gamepad was not opened";
+
+    SDL_Joystick *stick = SDL_OpenJoystick(pad_id);  // the test's own handle, to press a button
+    ASSERT_NE(stick, nullptr) << SDL_GetError();
+    selected_button = 3;  // "Quit"
+    SDL_SetJoystickVirtualButton(stick, SDL_GAMEPAD_BUTTON_START, true);
+    const bool goes_on = run_loop_iteration();
+    SDL_CloseJoystick(stick);
+    SDL_DetachVirtualJoystick(pad_id);
+    EXPECT_FALSE(goes_on) << "Start did not press the selected \"Quit\"";
+}
+
+// The arguments of main reach the game, all but "--setup". "Play" is
+// pressed by the scripted press; should it not end the loop, the screenshot
+// of the built screen does, 20 frames on.
+TEST_F(MainLoop, PlayHandsTheLaunchersArgumentsToTheGame)
+{
+    std::filesystem::create_directories(user / "bin");
+    std::filesystem::copy_file(TOOL_ARG_RECORDER, user / "bin/rallox.exe");
+    const std::string record = user / "args";
+    ScopedEnv env({{"RALLOX_TEST_ARGS_FILE", record}});
+    const std::string shots = user / "shot";
+    current_screen = SCREEN_BUILT;
+    press_button = "0";
+    shot_prefix = shots.c_str();
+    frame_counter = 0;
+    char program[] = "/opt/rallox/rallox-launcher", setup[] = "--setup", windowed[] = "--windowed",
+         spaced[] = "two words";
+    char *argv[] = {program, setup, windowed, spaced, nullptr};
+
+    run_window_loop(4, argv);
+
+    EXPECT_FALSE(exists(shots + "-2.bmp")) << "\"Play\" did not end the loop";
+    ASSERT_TRUE(wait_for_file(record, 20000)) << "the game was not started";
+    EXPECT_EQ(recorded_args(record), (std::vector<std::string>{user / "bin/rallox.exe", "--windowed", "two words"}));
+}
+
 TEST_F(MainLoop, EscapeEndsTheLoopOutsideAJob)
 {
     start_with_copy();
@@ -343,6 +421,44 @@ TEST_F(MainLoop, ScriptedPressComesInTheSixthIteration)
         EXPECT_TRUE(run_loop_iteration());  // never again
         EXPECT_EQ(current_screen, SCREEN_START);
     }
+}
+
+// Each stretch of frames on one screen is shot once, when its 20th frame has
+// been drawn; a stretch of 19 is never shot, and a screen shown again after
+// another starts a stretch of its own. With a press set, a shot of the start
+// or working screen does not end the run.
+TEST_F(MainLoop, ScreenshotOnTheTwentiethFrameOfEachStretchOnly)
+{
+    const std::string prefix = user / "shot";
+    shot_prefix = prefix.c_str();
+    press_button = "9";    // no such button
+    frame_counter = 100;  // the scripted press is long past
+    struct Stretch {
+        Screen screen;
+        int frames;
+        const char *file;  // shot at the 20th frame
+    };
+    const Stretch stretches[] = {
+        {SCREEN_START, 50, "shot-0.bmp"},
+        {SCREEN_WORKING, 19, nullptr},
+        {SCREEN_START, 20, "shot-0.bmp"},
+        {SCREEN_WORKING, 25, "shot-1.bmp"},
+    };
+    int index = 0;
+    for (const Stretch &stretch : stretches) {
+        SCOPED_TRACE(index++);
+        current_screen = stretch.screen;
+        status.done.store(stretch.screen == SCREEN_WORKING ? 0 : 1);  // as while a job runs
+        for (int frame = 1; frame <= stretch.frames; ++frame) {
+            ASSERT_TRUE(run_loop_iteration()) << "frame " << frame;
+            const bool shot = stretch.file && exists(user / stretch.file);
+            EXPECT_EQ(shot, frame == 20) << "frame " << frame;
+            if (shot)
+                std::filesystem::remove(user / stretch.file);  // so a second shot would show
+        }
+        EXPECT_FALSE(exists(user / "shot-1.bmp"));
+    }
+    status.done.store(1);
 }
 
 TEST_F(MainLoop, UserEventWithoutAPressDoesNothing)

@@ -91,11 +91,12 @@ std::vector<std::string> lines_of(const std::string &text)
     return lines;
 }
 
-// SDL_Log prefixes nothing on this platform, but be tolerant of a prefix.
+// A whole line: SDL_Log adds nothing to it on this platform, and the
+// compile counter must stand alone, without the title before it.
 bool has_line(const std::string &output, const std::string &wanted)
 {
     for (const std::string &line : lines_of(output))
-        if (line.size() >= wanted.size() && line.compare(line.size() - wanted.size(), wanted.size(), wanted) == 0)
+        if (line == wanted)
             return true;
     return false;
 }

@@ -159,3 +159,28 @@ TEST(Status, ReaderThatSeesDoneSeesFinalOkAndTexts)
         SDL_WaitThread(writer, nullptr);
     }
 }
+
+// The same contract without a race: at the one moment between the two
+// stores, done must still read 0 while ok already holds the job's result.
+TEST(Status, FinishJobStoresOkBeforeDone)
+{
+    static int done_between, ok_between;
+    finish_job_between_stores = [] {
+        done_between = status.done.load();
+        ok_between = status.ok.load();
+    };
+    for (int ok : {0, 1}) {
+        SCOPED_TRACE(ok);
+        status.done.store(0);
+        status.ok.store(1 - ok);
+        done_between = ok_between = -1;
+
+        finish_job(ok);
+
+        EXPECT_EQ(done_between, 0);
+        EXPECT_EQ(ok_between, ok);
+        EXPECT_EQ(status.done.load(), 1);
+        EXPECT_EQ(status.ok.load(), ok);
+    }
+    finish_job_between_stores = nullptr;
+}

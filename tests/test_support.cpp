@@ -1,6 +1,8 @@
 #include "test_support.h"
 
 #include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +112,39 @@ RunResult run_program(const std::vector<std::string> &args, const std::map<std::
     return finish_program(process);
 }
 
+RunResult run_program_for(int timeout_ms, bool *ended, const std::vector<std::string> &args,
+                          const std::map<std::string, std::string> &env)
+{
+    *ended = false;
+    RunResult result;
+    SDL_Process *process = start_program(args, env);
+    if (!process) {
+        result.output = SDL_GetError();
+        return result;
+    }
+    // The pipe is read without blocking until its end, which comes with the
+    // program's, or until the time is up.
+    SDL_IOStream *output = SDL_GetProcessOutput(process);
+    const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
+    while (SDL_GetTicks() < deadline) {
+        char buffer[4096];
+        const size_t got = SDL_ReadIO(output, buffer, sizeof buffer);
+        result.output.append(buffer, got);
+        if (got == 0 && SDL_GetIOStatus(output) != SDL_IO_STATUS_NOT_READY)
+            break;
+        if (got == 0)
+            SDL_Delay(10);
+    }
+    const Uint64 now = SDL_GetTicks();
+    *ended = wait_for_exit(process, now < deadline ? static_cast<int>(deadline - now) : 0, &result.exit_code);
+    if (!*ended) {
+        SDL_KillProcess(process, true);
+        SDL_WaitProcess(process, true, nullptr);
+    }
+    SDL_DestroyProcess(process);
+    return result;
+}
+
 bool wait_for_file(const std::string &path, int timeout_ms)
 {
     const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
@@ -157,4 +192,17 @@ std::map<std::string, std::string> hash_tree(const std::string &root)
         hashes[fs::relative(it->path(), root).string()] = hex;
     }
     return hashes;
+}
+
+bool ran_as_nobody_in_child()
+{
+    if (geteuid() != 0)
+        return false;
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const RunResult child = run_program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                         fs::read_symlink("/proc/self/exe").string(), filter});
+    EXPECT_EQ(child.exit_code, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test."), std::string::npos) << child.output;
+    return true;
 }

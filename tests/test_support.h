@@ -33,6 +33,11 @@ struct RunResult {
 /// removes a variable), stdout+stderr captured. Blocks until it ends.
 RunResult run_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env = {});
 
+/// Like run_program, but a run that lasts longer than timeout_ms is killed;
+/// ended tells whether it ended by itself. Its output is read while it runs.
+RunResult run_program_for(int timeout_ms, bool *ended, const std::vector<std::string> &args,
+                          const std::map<std::string, std::string> &env = {});
+
 /// Starts args[0] like run_program but returns at once; null on failure.
 /// Hand the process to finish_program, or kill it and then finish it.
 struct SDL_Process;
@@ -53,6 +58,13 @@ struct ScopedEnv {
     ScopedEnv &operator=(const ScopedEnv &) = delete;
     std::map<std::string, std::optional<std::string>> saved;
 };
+
+/// For what only an account without root's rights meets (a file it cannot
+/// open, an entry it cannot remove). Run as root, reruns the current test as
+/// the account nobody (setpriv) in a child process, checks that it passed
+/// there and returns true: the caller then returns at once. Otherwise
+/// returns false and the caller runs the test itself.
+bool ran_as_nobody_in_child();
 
 /// SHA-256 of every regular file below root, keyed by relative path, for
 /// proving that a tree was left untouched.
