@@ -5,7 +5,7 @@
 #include "copy_check.h"
 #include "folders.h"
 #include "process_runner.h"
-#include "setup_job.h"
+#include "roots.h"
 #include "status.h"
 
 int unpack_installer()

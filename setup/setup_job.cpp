@@ -11,9 +11,6 @@
 #include "status.h"
 #include "translate.h"
 
-PathBuffer source_path;
-int fan_pack_after_build = 0;
-
 int prepare_game_copy()
 {
     PathBuffer game_dir, stamp_path;
