@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 
+#include "process.h"
 #include "roots.h"
 
 void start_built_game(int argc, char **argv)
@@ -18,11 +19,8 @@ void start_built_game(int argc, char **argv)
     }
     args[count] = nullptr;
 
-    SDL_PropertiesID props = SDL_CreateProperties();
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, args);
-    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_BACKGROUND_BOOLEAN, true);
-    SDL_Process *process = SDL_CreateProcessWithProperties(props);
-    SDL_DestroyProperties(props);
+    // Not a child of any job: nothing waits for it, and the launcher may end first.
+    SDL_Process *process = start_process(args, {.background = true});
     if (process)
         SDL_DestroyProcess(process);
 }

@@ -2,19 +2,14 @@
 
 #include <SDL3/SDL.h>
 
+#include "process.h"
 #include "roots.h"
 
 ErrorDetail error_detail;
 
 SDL_Process *start_captured_process(const char *const *args)
 {
-    SDL_PropertiesID props = SDL_CreateProperties();
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, (void *)args);
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
-    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_TO_STDOUT_BOOLEAN, true);
-    SDL_Process *process = SDL_CreateProcessWithProperties(props);
-    SDL_DestroyProperties(props);
-    return process;
+    return start_process(args, {.capture_output = true, .merge_errors = true});
 }
 
 int run_logged_process(const char *const *args)

@@ -12,6 +12,7 @@
 
 #include "fan_pack.h"
 #include "fan_pack_registration.h"
+#include "process.h"
 #include "process_runner.h"
 #include "sha256.h"
 #include "status.h"
@@ -29,11 +30,7 @@ struct HttpServer {
     {
         const std::string script = std::string(SOURCE_DIR) + "/tests/fan_pack_server.py";
         const char *args[] = {"/usr/bin/python3", script.c_str(), folder.c_str(), nullptr};
-        SDL_PropertiesID props = SDL_CreateProperties();
-        SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, args);
-        SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
-        process = SDL_CreateProcessWithProperties(props);
-        SDL_DestroyProperties(props);
+        process = start_process(args, {.capture_output = true});
         if (!process)
             return;
         // The port line comes once the socket listens: from then on it answers.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "process.h"
 #include "sha256.h"
 
 namespace fs = std::filesystem;
@@ -64,13 +65,8 @@ SDL_Process *start_program(const std::vector<std::string> &args, const std::map<
         else
             SDL_SetEnvironmentVariable(environment, name.c_str(), value.c_str(), true);
     }
-    SDL_PropertiesID props = SDL_CreateProperties();
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, argv.data());
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ENVIRONMENT_POINTER, environment);
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
-    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_TO_STDOUT_BOOLEAN, true);
-    SDL_Process *process = SDL_CreateProcessWithProperties(props);
-    SDL_DestroyProperties(props);
+    SDL_Process *process =
+        start_process(argv.data(), {.capture_output = true, .merge_errors = true, .environment = environment});
     SDL_DestroyEnvironment(environment);
     return process;
 }
