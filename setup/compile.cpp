@@ -2,6 +2,8 @@
 
 #include <SDL3/SDL.h>
 
+#include "layout.h"
+#include "paths.h"
 #include "process_runner.h"
 #include "status.h"
 
@@ -58,24 +60,38 @@ void drain_output(CompileSlot &slot)
     slot.head[slot.head_length] = '\0';
 }
 
-void form_paths(CompilePaths &paths)
+// A path that does not fit fails the stage like any compile failure, so the
+// detail goes through error_detail too.
+bool no_path_cut(const PathJoins &joins)
 {
-    SDL_snprintf(paths.gen_dir, sizeof paths.gen_dir, "%s/%s", user_dir, "build/gen");
-    SDL_snprintf(paths.obj_dir, sizeof paths.obj_dir, "%s/%s", user_dir, "build/obj");
-    SDL_snprintf(paths.compiler, sizeof paths.compiler, "%s/%s", bundle_dir, "zig/zig.exe");
-    SDL_snprintf(paths.include_dir, sizeof paths.include_dir, "%s/%s", bundle_dir, "include");
+    if (joins.cut)
+        describe_cut_path(error_detail, sizeof error_detail, joins.cut);
+    return !joins.cut;
+}
+
+bool form_paths(CompilePaths &paths)
+{
+    PathJoins joins;
+    joins.join(paths.gen_dir, user_dir, user_files::gen);
+    joins.join(paths.obj_dir, user_dir, user_files::obj);
+    joins.join(paths.compiler, bundle_dir, bundle_files::toolchain);
+    joins.join(paths.include_dir, bundle_dir, bundle_files::include);
+    return no_path_cut(joins);
 }
 
 // Numbered units run while they exist, so a gap ends the list; table.c and
-// stubs.c always follow.
-void list_units(const CompilePaths &paths)
+// stubs.c always follow. False when a probed path does not fit.
+bool list_units(const CompilePaths &paths)
 {
     int numbered = 0;
     for (; numbered < max_numbered_units; ++numbered) {
         char name[32];
         SDL_snprintf(name, sizeof name, "code_%03d.c", numbered);
+        PathJoins joins;
         PathBuffer path;
-        SDL_snprintf(path, sizeof path, "%s/%s", paths.gen_dir, name);
+        joins.join(path, paths.gen_dir, name);
+        if (!no_path_cut(joins))
+            return false;
         if (!SDL_GetPathInfo(path, nullptr))
             break;
         SDL_strlcpy(compile_unit_names[numbered], name, sizeof compile_unit_names[numbered]);
@@ -83,17 +99,23 @@ void list_units(const CompilePaths &paths)
     SDL_strlcpy(compile_unit_names[numbered], "table.c", sizeof compile_unit_names[numbered]);
     SDL_strlcpy(compile_unit_names[numbered + 1], "stubs.c", sizeof compile_unit_names[numbered + 1]);
     unit_count = numbered + 2;
+    return true;
 }
 
-// Starts unit loop.next_unit in slot; false when the compiler could not be started.
+// Starts unit loop.next_unit in slot; false with error_detail set when its
+// paths do not fit or the compiler could not be started.
 bool start_unit(const CompilePaths &paths, CompileSlot &slot, CompileLoop &loop)
 {
     const int unit = loop.next_unit;
     const char *name = compile_unit_names[unit];
+    char object_name[32];
+    SDL_snprintf(object_name, sizeof object_name, "%.*s.o", static_cast<int>(SDL_strlen(name)) - 2, name);
+    PathJoins joins;
     PathBuffer source;
-    SDL_snprintf(source, sizeof source, "%s/%s", paths.gen_dir, name);
-    SDL_snprintf(object_paths[unit], sizeof object_paths[unit], "%s/%.*s.o", paths.obj_dir,
-                 static_cast<int>(SDL_strlen(name)) - 2, name);
+    joins.join(source, paths.gen_dir, name);
+    joins.join(object_paths[unit], paths.obj_dir, object_name);
+    if (!no_path_cut(joins))
+        return false;
     const char *args[] = {paths.compiler, "cc", "-target", "x86_64-windows-gnu", "-std=gnu11", "-O2", "-w",
                           "-DCPU_FAST_MEM", "-fno-strict-aliasing", "-fno-omit-frame-pointer",
                           "-fno-slp-vectorize", "-I", paths.include_dir, "-I", paths.gen_dir, "-c", source, "-o",
@@ -192,8 +214,10 @@ int choose_job_count(const char *jobs_env, int cores)
 int compile_units()
 {
     CompilePaths paths;
-    form_paths(paths);
-    list_units(paths);
+    if (!form_paths(paths) || !list_units(paths)) {
+        set_status("Compiling failed", error_detail);
+        return 0;
+    }
     job_count = choose_job_count(SDL_getenv("RALLOX_JOBS"), SDL_GetNumLogicalCPUCores());
     set_status("Building the game", "compiling the translated code (a few minutes, once)");
 

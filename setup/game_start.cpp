@@ -2,13 +2,18 @@
 
 #include <SDL3/SDL.h>
 
+#include "layout.h"
+#include "paths.h"
 #include "process.h"
 #include "roots.h"
 
 void start_built_game(int argc, char **argv)
 {
+    // Reports nothing, like a game that cannot be started: a cut path could
+    // name another program.
     PathBuffer program;
-    SDL_snprintf(program, sizeof program, "%s/%s", user_dir, "bin/rallox.exe");
+    if (!join_path(program, user_dir, user_files::game_program))
+        return;
 
     const char *args[1 + 61 + 1];
     int count = 0;
