@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include <SDL3/SDL.h>
+
 #include "embedded_font.h"
 #include "folders.h"
 #include "game_start.h"
@@ -7,12 +9,7 @@
 #include "paths.h"
 #include "roots.h"
 #include "user_folder.h"
-
-char version_number[32];
-FT_Library font_library;
-FT_Face font_face;
-SDL_Window *window;
-SDL_Renderer *renderer;
+#include "window_state.h"
 
 void resolve_folders()
 {

@@ -6,7 +6,6 @@
 
 #include "copy_search.h"
 #include "screens.h"
-#include "startup.h"
 #include "status.h"
 #include "text_cache.h"
 #include "window_fixture.h"
