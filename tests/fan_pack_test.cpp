@@ -5,7 +5,6 @@
 #include <SDL3/SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,42 +62,11 @@ struct HttpServer {
     }
 };
 
-// Collects what the headless echo logs.
-struct LogCapture {
-    std::vector<std::string> lines;
-
-    LogCapture()
-    {
-        headless = 1;
-        SDL_SetLogOutputFunction(
-            [](void *self, int, SDL_LogPriority, const char *message) {
-                static_cast<LogCapture *>(self)->lines.push_back(message);
-            },
-            this);
-    }
-
-    ~LogCapture()
-    {
-        headless = 0;
-        SDL_SetLogOutputFunction(SDL_GetDefaultLogOutputFunction(), nullptr);
-    }
-};
-
 std::string digest_of(const std::string &path)
 {
     char hex[65] = "";
     sha256_file(path.c_str(), hex);
     return hex;
-}
-
-std::string title_now()
-{
-    return status.title;
-}
-
-std::string detail_now()
-{
-    return status.detail;
 }
 
 class FanPackJob : public testing::Test {
@@ -244,8 +212,8 @@ TEST(RegisterFanPack, SecondRunAddsNothingAndEndsTheJob)
     EXPECT_EQ(read_file(user / "mods.txt"), mods_once);
     EXPECT_EQ(read_file(user / "options.txt"), options_once);
     EXPECT_EQ(status.progress, 1.0);
-    EXPECT_EQ(title_now(), "Fan cars and maps added");
-    EXPECT_EQ(detail_now(), "they show up in the game's car and map lists");
+    EXPECT_EQ(read_status().title, "Fan cars and maps added");
+    EXPECT_EQ(read_status().detail, "they show up in the game's car and map lists");
 }
 
 TEST_F(FanPackJob, DownloadsChecksUnpacksAndRegistersEveryEntry)
@@ -260,7 +228,7 @@ TEST_F(FanPackJob, DownloadsChecksUnpacksAndRegistersEveryEntry)
     write_list("# fan pack\nurl " + server.base + "\n" + cars_digest + " 3000000 cars.tar\n" + maps_digest +
                " 1000 " + odd + "\n");
 
-    LogCapture log;
+    HeadlessEcho log;
     EXPECT_EQ(run_fan_pack_job(), 1);
 
     EXPECT_EQ(read_file(mods() + "/Cars/rally1/car.txt"), "fast car");
@@ -301,8 +269,8 @@ TEST_F(FanPackJob, CurlFailureShowsCurlsOwnMessage)
 
         EXPECT_EQ(run_fan_pack_job(), 0);
 
-        EXPECT_EQ(title_now(), "Could not download the fan pack");
-        EXPECT_NE(detail_now().find(c.curl_text), std::string::npos) << detail_now();
+        EXPECT_EQ(read_status().title, "Could not download the fan pack");
+        EXPECT_NE(read_status().detail.find(c.curl_text), std::string::npos) << read_status().detail;
         EXPECT_EQ(exists(mods() + "/" + c.archive), c.part_left);
         EXPECT_TRUE(nothing_registered());
     }
@@ -322,8 +290,8 @@ TEST_F(FanPackJob, DigestMismatchIsDamagedAndKeepsTheArchive)
 
         EXPECT_EQ(run_fan_pack_job(), 0);
 
-        EXPECT_EQ(title_now(), "The download was damaged");
-        EXPECT_EQ(detail_now(), "cars.tar");
+        EXPECT_EQ(read_status().title, "The download was damaged");
+        EXPECT_EQ(read_status().detail, "cars.tar");
         EXPECT_EQ(digest_of(mods() + "/cars.tar"), digest);
         EXPECT_FALSE(exists(mods() + "/Cars"));
         EXPECT_TRUE(nothing_registered());
@@ -343,9 +311,9 @@ TEST_F(FanPackJob, TarFailureKeepsWhatWasUnpackedBeforeIt)
 
     EXPECT_EQ(run_fan_pack_job(), 0);
 
-    EXPECT_EQ(title_now(), "Could not unpack the fan pack");
-    EXPECT_NE(detail_now().find("This does not look like a tar archive"), std::string::npos) << detail_now();
-    EXPECT_EQ(detail_now(), std::string(error_detail));
+    EXPECT_EQ(read_status().title, "Could not unpack the fan pack");
+    EXPECT_NE(read_status().detail.find("This does not look like a tar archive"), std::string::npos) << read_status().detail;
+    EXPECT_EQ(read_status().detail, std::string(error_detail));
     EXPECT_EQ(read_file(mods() + "/Cars/first.txt"), "one");
     EXPECT_FALSE(exists(mods() + "/first.tar"));
     EXPECT_TRUE(exists(mods() + "/broken.tar"));
@@ -380,7 +348,7 @@ TEST_F(FanPackJob, ProgressFollowsListedSizesOnlyWhenTheyAddUp)
 
         EXPECT_EQ(run_fan_pack_job(), 0);
 
-        EXPECT_EQ(title_now(), "Could not download the fan pack");
+        EXPECT_EQ(read_status().title, "Could not download the fan pack");
         EXPECT_FALSE(exists(mods() + "/cars.tar"));
         EXPECT_DOUBLE_EQ(status.progress, c.progress);
     }
@@ -420,7 +388,7 @@ TEST_F(FanPackJob, ListWithoutEntriesOnlyRegisters)
 
         EXPECT_TRUE(exists(fresh_user / "mods"));
         EXPECT_EQ(read_file(fresh_user / "options.txt"), "\nmods = on\n");
-        EXPECT_EQ(title_now(), "Fan cars and maps added");
+        EXPECT_EQ(read_status().title, "Fan cars and maps added");
         EXPECT_EQ(status.progress, 1.0);
     }
 }
@@ -434,8 +402,8 @@ TEST_F(FanPackJob, MissingListFailsTheThreadBeforeTouchingAnything)
 
     EXPECT_EQ(status.done.load(), 1);
     EXPECT_EQ(status.ok.load(), 0);
-    EXPECT_EQ(title_now(), "The fan pack's list is missing from this download");
-    EXPECT_EQ(detail_now(), "");
+    EXPECT_EQ(read_status().title, "The fan pack's list is missing from this download");
+    EXPECT_EQ(read_status().detail, "");
     EXPECT_FALSE(exists(mods()));
 }
 
@@ -446,15 +414,13 @@ TEST_F(FanPackJob, CurlMissingFromTheSearchPath)
     // The platform looks curl up through this process's own PATH; CTest runs
     // this case in a process of its own.
     TempDir empty_path;
-    const char *saved = std::getenv("PATH");
-    const std::string old_path = saved ? saved : "";
-    setenv("PATH", empty_path.path.c_str(), 1);
-
-    const int result = run_fan_pack_job();
-
-    setenv("PATH", old_path.c_str(), 1);
+    int result = -1;
+    {
+        ScopedSearchPath search_path(empty_path.path);
+        result = run_fan_pack_job();
+    }
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(title_now(), "Could not download");
-    EXPECT_EQ(detail_now(), "curl is needed to fetch the fan pack");
+    EXPECT_EQ(read_status().title, "Could not download");
+    EXPECT_EQ(read_status().detail, "curl is needed to fetch the fan pack");
     EXPECT_TRUE(nothing_registered());
 }

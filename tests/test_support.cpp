@@ -9,6 +9,7 @@
 
 #include "process.h"
 #include "sha256.h"
+#include "status.h"
 
 namespace fs = std::filesystem;
 
@@ -71,16 +72,21 @@ SDL_Process *start_program(const std::vector<std::string> &args, const std::map<
     return process;
 }
 
-bool wait_for_exit(SDL_Process *process, int timeout_ms, int *exit_code)
+bool wait_until(const std::function<bool()> &condition, int timeout_ms)
 {
     const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
     for (;;) {
-        if (SDL_WaitProcess(process, false, exit_code))
+        if (condition())
             return true;
         if (SDL_GetTicks() >= deadline)
             return false;
         SDL_Delay(10);
     }
+}
+
+bool wait_for_exit(SDL_Process *process, int timeout_ms, int *exit_code)
+{
+    return wait_until([&] { return SDL_WaitProcess(process, false, exit_code); }, timeout_ms);
 }
 
 RunResult finish_program(SDL_Process *process)
@@ -108,13 +114,12 @@ RunResult run_program(const std::vector<std::string> &args, const std::map<std::
 
 bool wait_for_file(const std::string &path, int timeout_ms)
 {
-    const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
-    while (!exists(path)) {
-        if (SDL_GetTicks() >= deadline)
-            return false;
-        SDL_Delay(10);
-    }
-    return true;
+    return wait_until([&] { return exists(path); }, timeout_ms);
+}
+
+bool wait_for_job_end(int timeout_ms)
+{
+    return wait_until([] { return status.done.load(std::memory_order_acquire) == 1; }, timeout_ms);
 }
 
 ScopedEnv::ScopedEnv(const std::map<std::string, std::optional<std::string>> &values)
@@ -139,6 +144,54 @@ ScopedEnv::~ScopedEnv()
         else
             SDL_UnsetEnvironmentVariable(environment, name.c_str());
     }
+}
+
+ScopedSearchPath::ScopedSearchPath(const std::string &path)
+{
+    if (const char *old = std::getenv("PATH"))
+        saved = old;
+    setenv("PATH", path.c_str(), 1);
+}
+
+ScopedSearchPath::~ScopedSearchPath()
+{
+    if (saved)
+        setenv("PATH", saved->c_str(), 1);
+    else
+        unsetenv("PATH");
+}
+
+LogCapture::LogCapture()
+{
+    SDL_GetLogOutputFunction(&previous_output, &previous_data);
+    SDL_SetLogOutputFunction(
+        [](void *self, int, SDL_LogPriority, const char *message) {
+            static_cast<LogCapture *>(self)->lines.push_back(message);
+        },
+        this);
+}
+
+LogCapture::~LogCapture()
+{
+    SDL_SetLogOutputFunction(previous_output, previous_data);
+}
+
+HeadlessEcho::HeadlessEcho() : saved_headless(headless)
+{
+    headless = 1;
+}
+
+HeadlessEcho::~HeadlessEcho()
+{
+    headless = saved_headless;
+}
+
+StatusCopy read_status()
+{
+    SDL_LockMutex(status_lock);
+    StatusCopy copy{status.title, status.detail, status.progress};
+    SDL_UnlockMutex(status_lock);
+    return copy;
 }
 
 std::map<std::string, std::string> hash_tree(const std::string &root)
