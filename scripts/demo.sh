@@ -7,8 +7,11 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/deps.sh"
 build="${RALLOX_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" >/dev/null
+# Quiet when the build succeeds; its whole output when it fails.
+build_log=$(mktemp)
+trap 'rm -f "$build_log"' EXIT
+{ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build "$build"; } >"$build_log" 2>&1 ||
+  { cat "$build_log" >&2; echo "demo: the build failed" >&2; exit 1; }
 
 out="$root/demo-out"
 rm -rf "$out"
