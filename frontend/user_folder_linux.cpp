@@ -2,10 +2,10 @@
 
 #include <SDL3/SDL.h>
 
-#include "paths.h"
-
 #include <pwd.h>
 #include <unistd.h>
+
+#include "paths.h"
 
 // A cut result fills the whole buffer, so every path joined below it is cut
 // too and the setup fails on that before writing into the folder.

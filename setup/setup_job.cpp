@@ -15,14 +15,13 @@
 
 int prepare_game_copy()
 {
-    PathJoins joins;
-    PathBuffer game_dir, stamp_path;
-    joins.join(game_dir, user_dir, user_files::game);
-    joins.join(stamp_path, game_dir, check_stamp);
-    if (joins.cut)
-        return fail_path_too_long("Could not copy the game's files", joins.cut);
-
     if (source_path[0] == '\0') {
+        PathJoins joins;
+        PathBuffer game_dir, stamp_path;
+        joins.join(game_dir, user_dir, user_files::game);
+        joins.join(stamp_path, game_dir, check_stamp);
+        if (joins.cut)
+            return fail_path_too_long("Could not copy the game's files", joins.cut);
         // A stamped copy was checked by an earlier job: go straight on.
         if (SDL_GetPathInfo(stamp_path, nullptr))
             return 1;
