@@ -62,8 +62,9 @@ if [ "${status:-0}" -ne 0 ]; then
   exit 1
 fi
 
+# The game starts in the background; a busy machine may take a while.
 wait_for_game() {
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 1200); do
     [ "$(wc -l < "$RALLOX_STANDIN_GAME_LOG" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
     sleep 0.05
   done
