@@ -9,10 +9,9 @@
 #include "game_start.h"
 #include "screens.h"
 #include "setup_job.h"
-#include "startup.h"
 #include "status.h"
+#include "window_state.h"
 
-uint64_t frame_counter;
 std::atomic<int> dialog_done;
 PathBuffer dialog_path;
 

@@ -3,11 +3,9 @@
 // one drawn frame per iteration, the automation hooks, and the shutdown.
 #include <SDL3/SDL.h>
 #include <atomic>
-#include <cstdint>
 
 #include "roots.h"
 
-extern uint64_t frame_counter;         ///< finished iterations; the text cache's clock
 /// Raised by dialog_result_callback (release) after it wrote dialog_path;
 /// the loop tests it (acquire) before reading the path, then lowers it.
 extern std::atomic<int> dialog_done;

@@ -4,11 +4,15 @@
 
 #include "fan_pack_registration.h"
 #include "folders.h"
+#include "layout.h"
+#include "paths.h"
 #include "process_runner.h"
 #include "sha256.h"
 #include "status.h"
 
 namespace {
+
+constexpr char download_failed[] = "Could not download the fan pack";
 
 // Listed sizes come from a text file: add them as two's complement so a
 // silly list cannot overflow into undefined behaviour.
@@ -70,7 +74,7 @@ int download_archive(const char *archive_path, const char *archive_url, int64_t 
     SDL_DestroyProcess(curl);
 
     if (exit_code != 0) {
-        set_status("Could not download the fan pack", output ? output : "");
+        set_status(download_failed, output ? output : "");
         SDL_free(output);
         return 0;
     }
@@ -81,7 +85,8 @@ int download_archive(const char *archive_path, const char *archive_url, int64_t 
 int run_fan_pack_job()
 {
     PathBuffer list_path;
-    SDL_snprintf(list_path, sizeof list_path, "%s/%s", bundle_dir, "fanpack.txt");
+    if (!join_path(list_path, bundle_dir, bundle_files::fan_pack_list))
+        return fail_path_too_long("The fan pack's list is missing from this download", list_path);
     char *text = static_cast<char *>(SDL_LoadFile(list_path, nullptr));
     if (!text) {
         set_status("The fan pack's list is missing from this download", "");
@@ -97,16 +102,20 @@ int run_fan_pack_job()
     const double total_size = static_cast<double>(listed_bytes);
 
     PathBuffer mods_dir;
-    SDL_snprintf(mods_dir, sizeof mods_dir, "%s/%s", user_dir, "mods");
+    if (!join_path(mods_dir, user_dir, user_files::mods))
+        return fail_path_too_long(download_failed, mods_dir);
     create_dirs(mods_dir);
 
     int64_t done_bytes = 0;
     for (int i = 0; i < list.entry_count; ++i) {
         const FanPackEntry &entry = list.entries[i];
+        PathJoins joins;
         PathBuffer archive_path;
-        SDL_snprintf(archive_path, sizeof archive_path, "%s/%s", mods_dir, entry.archive_name);
         char archive_url[1024];
-        SDL_snprintf(archive_url, sizeof archive_url, "%s/%s", list.base_url, entry.archive_name);
+        joins.join(archive_path, mods_dir, entry.archive_name);
+        joins.join(archive_url, list.base_url, entry.archive_name);
+        if (joins.cut)
+            return fail_path_too_long(download_failed, joins.cut);
         char download_label[256];
         SDL_snprintf(download_label, sizeof download_label, "%s (%lld MB)", entry.archive_name,
                      static_cast<long long>(entry.size_bytes >> 20));

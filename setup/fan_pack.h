@@ -24,7 +24,8 @@ int SDLCALL fan_pack_thread(void *data);
 /// 1 when every archive was fetched, checked, unpacked and the pack registered
 /// (also for a list without entries); 0 after setting the failure status.
 /// Progress fills 0..0.8 by listed sizes, then 1.0 at the registration; when
-/// the sizes add up to 0 or less no progress is written before that.
+/// the sizes add up to 0 or less no progress is written before that. A path
+/// that does not fit fails with the stage's title and "path too long: ...".
 int run_fan_pack_job();
 /// Fills list from the loaded text of fanpack.txt (cut up in place): "url "
 /// lines set the base (the later wins), "%64s %lld %127s" lines are entries,

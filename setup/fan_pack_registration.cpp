@@ -2,6 +2,8 @@
 
 #include <SDL3/SDL.h>
 
+#include "layout.h"
+#include "paths.h"
 #include "roots.h"
 #include "status.h"
 
@@ -17,12 +19,8 @@ void gather_missing_line(const char *text, const char *line, char *pending, size
         SDL_strlcat(pending, line, capacity);
 }
 
-} // namespace
-
-void register_fan_pack(const char *mods_dir)
+void append_missing_mods_lines(const char *mods_path, const char *mods_dir)
 {
-    PathBuffer mods_path;
-    SDL_snprintf(mods_path, sizeof mods_path, "%s/%s", user_dir, "mods.txt");
     size_t loaded_size = 0;
     char *loaded = static_cast<char *>(SDL_LoadFile(mods_path, &loaded_size));
 
@@ -47,9 +45,10 @@ void register_fan_pack(const char *mods_dir)
         SDL_CloseIO(out);
     }
     SDL_free(loaded);
+}
 
-    PathBuffer options_path;
-    SDL_snprintf(options_path, sizeof options_path, "%s/%s", user_dir, "options.txt");
+void switch_mods_on(const char *options_path)
+{
     char *options = static_cast<char *>(SDL_LoadFile(options_path, nullptr));
     if (!options || !SDL_strstr(options, "\nmods = on")) {
         if (SDL_IOStream *out = SDL_IOFromFile(options_path, "ab")) {
@@ -58,6 +57,19 @@ void register_fan_pack(const char *mods_dir)
         }
     }
     SDL_free(options);
+}
+
+} // namespace
+
+void register_fan_pack(const char *mods_dir)
+{
+    // Like a file that cannot be opened, a path that does not fit is skipped:
+    // nothing is ever written under its beginning.
+    PathBuffer mods_path, options_path;
+    if (join_path(mods_path, user_dir, user_files::mods_list))
+        append_missing_mods_lines(mods_path, mods_dir);
+    if (join_path(options_path, user_dir, user_files::options))
+        switch_mods_on(options_path);
 
     set_progress(1.0);
     set_status("Fan cars and maps added", "they show up in the game's car and map lists");

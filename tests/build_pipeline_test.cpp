@@ -31,7 +31,7 @@ TEST(BuildStages, TurnAGameCopyIntoAGameThatRuns)
     BuildFolders folders;
     write_file(folders.user + "/game/Game.exe", "MZ\x90 the game's bytes");
     SDL_strlcpy(version_line, "RALLOX 1.2.3", sizeof version_line);
-    set_child_env("RALLOX_JOBS", nullptr);
+    ScopedEnv jobs("RALLOX_JOBS", std::nullopt);
     {
         TempDir reference;
         ASSERT_EQ(run_program({folders.bundle + "/translate.exe", folders.user + "/game/Game.exe",
@@ -63,8 +63,7 @@ TEST(BuildStages, ToolchainCachesPointIntoTheUserFolder)
     write_file(folders.bundle + "/builds/gog_1_0.py", "UNITS = 1\nFUNCS_PER_UNIT = 1\nSTATEMENTS_PER_FUNC = 1\n");
     const std::string inherited_global = folders.tmp / "inherited-global";
     const std::string inherited_local = folders.tmp / "inherited-local";
-    set_child_env("ZIG_GLOBAL_CACHE_DIR", inherited_global.c_str());
-    set_child_env("ZIG_LOCAL_CACHE_DIR", inherited_local.c_str());
+    ScopedEnv inherited({{"ZIG_GLOBAL_CACHE_DIR", inherited_global}, {"ZIG_LOCAL_CACHE_DIR", inherited_local}});
 
     ASSERT_EQ(run_build_stages(), 1) << status.title << ": " << error_detail;
 

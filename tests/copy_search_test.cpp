@@ -13,18 +13,6 @@
 namespace {
 
 struct CopySearch : testing::Test {
-    // HOME and USERPROFILE as given; null unsets.
-    static void set_home(const char *home, const char *profile)
-    {
-        SDL_Environment *env = SDL_GetEnvironment();
-        for (auto [name, value] : {std::pair{"HOME", home}, {"USERPROFILE", profile}}) {
-            if (value)
-                SDL_SetEnvironmentVariable(env, name, value, true);
-            else
-                SDL_UnsetEnvironmentVariable(env, name);
-        }
-    }
-
     std::string search()
     {
         find_installed_copy();
@@ -81,9 +69,9 @@ TEST_F(CopySearch, FirstHitInOrder)
         SDL_strlcpy(user_dir, (scratch / "user").c_str(), sizeof user_dir);
         for (const std::string &file : c.files)
             write_file(scratch / file, "");
-        const std::string home = c.home ? scratch / c.home : "";
-        const std::string profile = c.profile ? scratch / c.profile : "";
-        set_home(c.home ? home.c_str() : nullptr, c.profile ? profile.c_str() : nullptr);
+        // HOME and USERPROFILE as given; null unsets.
+        ScopedEnv env({{"HOME", c.home ? std::optional(scratch / c.home) : std::nullopt},
+                       {"USERPROFILE", c.profile ? std::optional(scratch / c.profile) : std::nullopt}});
         found_copy_path[0] = '\0';
         copy_found = -1;
         std::filesystem::current_path(scratch.path);

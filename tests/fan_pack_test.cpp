@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -16,6 +15,7 @@
 
 #include "fan_pack.h"
 #include "fan_pack_registration.h"
+#include "process.h"
 #include "process_runner.h"
 #include "recorded_args.h"
 #include "sha256.h"
@@ -34,11 +34,7 @@ struct HttpServer {
     {
         const std::string script = std::string(SOURCE_DIR) + "/tests/fan_pack_server.py";
         const char *args[] = {"/usr/bin/python3", script.c_str(), folder.c_str(), nullptr};
-        SDL_PropertiesID props = SDL_CreateProperties();
-        SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, args);
-        SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
-        process = SDL_CreateProcessWithProperties(props);
-        SDL_DestroyProperties(props);
+        process = start_process(args, {.capture_output = true});
         if (!process)
             return;
         // The port line comes once the socket listens: from then on it answers.
@@ -71,42 +67,11 @@ struct HttpServer {
     }
 };
 
-// Collects what the headless echo logs.
-struct LogCapture {
-    std::vector<std::string> lines;
-
-    LogCapture()
-    {
-        headless = 1;
-        SDL_SetLogOutputFunction(
-            [](void *self, int, SDL_LogPriority, const char *message) {
-                static_cast<LogCapture *>(self)->lines.push_back(message);
-            },
-            this);
-    }
-
-    ~LogCapture()
-    {
-        headless = 0;
-        SDL_SetLogOutputFunction(SDL_GetDefaultLogOutputFunction(), nullptr);
-    }
-};
-
 std::string digest_of(const std::string &path)
 {
     char hex[65] = "";
     sha256_file(path.c_str(), hex);
     return hex;
-}
-
-std::string title_now()
-{
-    return status.title;
-}
-
-std::string detail_now()
-{
-    return status.detail;
 }
 
 class FanPackJob : public testing::Test {
@@ -252,8 +217,8 @@ TEST(RegisterFanPack, SecondRunAddsNothingAndEndsTheJob)
     EXPECT_EQ(read_file(user / "mods.txt"), mods_once);
     EXPECT_EQ(read_file(user / "options.txt"), options_once);
     EXPECT_EQ(status.progress, 1.0);
-    EXPECT_EQ(title_now(), "Fan cars and maps added");
-    EXPECT_EQ(detail_now(), "they show up in the game's car and map lists");
+    EXPECT_EQ(read_status().title, "Fan cars and maps added");
+    EXPECT_EQ(read_status().detail, "they show up in the game's car and map lists");
 }
 
 TEST_F(FanPackJob, DownloadsChecksUnpacksAndRegistersEveryEntry)
@@ -268,7 +233,7 @@ TEST_F(FanPackJob, DownloadsChecksUnpacksAndRegistersEveryEntry)
     write_list("# fan pack\nurl " + server.base + "\n" + cars_digest + " 3000000 cars.tar\n" + maps_digest +
                " 1000 " + odd + "\n");
 
-    LogCapture log;
+    HeadlessEcho log;
     EXPECT_EQ(run_fan_pack_job(), 1);
 
     EXPECT_EQ(read_file(mods() + "/Cars/rally1/car.txt"), "fast car");
@@ -309,8 +274,8 @@ TEST_F(FanPackJob, CurlFailureShowsCurlsOwnMessage)
 
         EXPECT_EQ(run_fan_pack_job(), 0);
 
-        EXPECT_EQ(title_now(), "Could not download the fan pack");
-        EXPECT_NE(detail_now().find(c.curl_text), std::string::npos) << detail_now();
+        EXPECT_EQ(read_status().title, "Could not download the fan pack");
+        EXPECT_NE(read_status().detail.find(c.curl_text), std::string::npos) << read_status().detail;
         EXPECT_EQ(exists(mods() + "/" + c.archive), c.part_left);
         EXPECT_TRUE(nothing_registered());
     }
@@ -330,8 +295,8 @@ TEST_F(FanPackJob, DigestMismatchIsDamagedAndKeepsTheArchive)
 
         EXPECT_EQ(run_fan_pack_job(), 0);
 
-        EXPECT_EQ(title_now(), "The download was damaged");
-        EXPECT_EQ(detail_now(), "cars.tar");
+        EXPECT_EQ(read_status().title, "The download was damaged");
+        EXPECT_EQ(read_status().detail, "cars.tar");
         EXPECT_EQ(digest_of(mods() + "/cars.tar"), digest);
         EXPECT_FALSE(exists(mods() + "/Cars"));
         EXPECT_TRUE(nothing_registered());
@@ -351,9 +316,9 @@ TEST_F(FanPackJob, TarFailureKeepsWhatWasUnpackedBeforeIt)
 
     EXPECT_EQ(run_fan_pack_job(), 0);
 
-    EXPECT_EQ(title_now(), "Could not unpack the fan pack");
-    EXPECT_NE(detail_now().find("This does not look like a tar archive"), std::string::npos) << detail_now();
-    EXPECT_EQ(detail_now(), std::string(error_detail));
+    EXPECT_EQ(read_status().title, "Could not unpack the fan pack");
+    EXPECT_NE(read_status().detail.find("This does not look like a tar archive"), std::string::npos) << read_status().detail;
+    EXPECT_EQ(read_status().detail, std::string(error_detail));
     EXPECT_EQ(read_file(mods() + "/Cars/first.txt"), "one");
     EXPECT_FALSE(exists(mods() + "/first.tar"));
     EXPECT_TRUE(exists(mods() + "/broken.tar"));
@@ -388,7 +353,7 @@ TEST_F(FanPackJob, ProgressFollowsListedSizesOnlyWhenTheyAddUp)
 
         EXPECT_EQ(run_fan_pack_job(), 0);
 
-        EXPECT_EQ(title_now(), "Could not download the fan pack");
+        EXPECT_EQ(read_status().title, "Could not download the fan pack");
         EXPECT_FALSE(exists(mods() + "/cars.tar"));
         EXPECT_DOUBLE_EQ(status.progress, c.progress);
     }
@@ -428,7 +393,7 @@ TEST_F(FanPackJob, ListWithoutEntriesOnlyRegisters)
 
         EXPECT_TRUE(exists(fresh_user / "mods"));
         EXPECT_EQ(read_file(fresh_user / "options.txt"), "\nmods = on\n");
-        EXPECT_EQ(title_now(), "Fan cars and maps added");
+        EXPECT_EQ(read_status().title, "Fan cars and maps added");
         EXPECT_EQ(status.progress, 1.0);
     }
 }
@@ -442,8 +407,8 @@ TEST_F(FanPackJob, MissingListFailsTheThreadBeforeTouchingAnything)
 
     EXPECT_EQ(status.done.load(), 1);
     EXPECT_EQ(status.ok.load(), 0);
-    EXPECT_EQ(title_now(), "The fan pack's list is missing from this download");
-    EXPECT_EQ(detail_now(), "");
+    EXPECT_EQ(read_status().title, "The fan pack's list is missing from this download");
+    EXPECT_EQ(read_status().detail, "");
     EXPECT_FALSE(exists(mods()));
 }
 
@@ -454,16 +419,14 @@ TEST_F(FanPackJob, CurlMissingFromTheSearchPath)
     // The platform looks curl up through this process's own PATH; CTest runs
     // this case in a process of its own.
     TempDir empty_path;
-    const char *saved = std::getenv("PATH");
-    const std::string old_path = saved ? saved : "";
-    setenv("PATH", empty_path.path.c_str(), 1);
-
-    const int result = run_fan_pack_job();
-
-    setenv("PATH", old_path.c_str(), 1);
+    int result = -1;
+    {
+        ScopedSearchPath search_path(empty_path.path);
+        result = run_fan_pack_job();
+    }
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(title_now(), "Could not download");
-    EXPECT_EQ(detail_now(), "curl is needed to fetch the fan pack");
+    EXPECT_EQ(read_status().title, "Could not download");
+    EXPECT_EQ(read_status().detail, "curl is needed to fetch the fan pack");
     EXPECT_TRUE(nothing_registered());
 }
 
@@ -513,7 +476,7 @@ TEST_F(FanPackJob, ProgressClimbsWhileEachArchiveDownloads)
 
     EXPECT_TRUE(first_in_progress);
     EXPECT_TRUE(second_in_progress);
-    EXPECT_EQ(result.load(), 1) << title_now() << ": " << detail_now();
+    EXPECT_EQ(result.load(), 1) << read_status().title << ": " << read_status().detail;
     std::string shown;
     for (double p : samples)
         shown += " " + std::to_string(p);
@@ -530,17 +493,14 @@ TEST_F(FanPackJob, CurlGetsExactlyItsArgumentVector)
     ScopedEnv env({{"RALLOX_TEST_ARGS_FILE", record}});
     // The base ends in '/', so the name follows two slashes.
     write_list("url https://packs.example/rallox/\n" + std::string(64, 'a') + " 100 cars.tar\n");
-    // The platform looks curl up through this process's own PATH; CTest runs
-    // this case in a process of its own.
-    const char *saved = std::getenv("PATH");
-    const std::string old_path = saved ? saved : "";
-    setenv("PATH", (bin.path + ":" + old_path).c_str(), 1);
-
-    const int result = run_fan_pack_job();
-
-    setenv("PATH", old_path.c_str(), 1);
+    int result;
+    {
+        const char *saved = std::getenv("PATH");
+        ScopedSearchPath path(bin.path + ":" + (saved ? saved : ""));
+        result = run_fan_pack_job();
+    }
     EXPECT_EQ(result, 0);  // the stand-in fetched nothing
-    EXPECT_EQ(title_now(), "The download was damaged");
+    EXPECT_EQ(read_status().title, "The download was damaged");
     const std::vector<std::string> expected = {
         "curl", "-fsSL", "--retry", "3", "-o", mods() + "/cars.tar", "https://packs.example/rallox//cars.tar"};
     EXPECT_EQ(recorded_args(record), expected);

@@ -82,8 +82,7 @@ struct MainLoop : testing::Test {
     {
         // Whatever job a test started ends before its folders go.
         job_release = 0;
-        for (const Uint64 deadline = SDL_GetTicks() + 60000; !status.done.load() && SDL_GetTicks() < deadline;)
-            SDL_Delay(1);
+        wait_for_job_end(60000);
     }
 
     // Start screen with a found copy, laid out by one iteration.
@@ -93,13 +92,6 @@ struct MainLoop : testing::Test {
         SDL_strlcpy(found_copy_path, "/copies/RALLOX", sizeof found_copy_path);
         ASSERT_TRUE(run_loop_iteration());
         ASSERT_EQ(button_count, 4);
-    }
-
-    static void wait_for_job_end()
-    {
-        for (const Uint64 deadline = SDL_GetTicks() + 60000; !status.done.load() && SDL_GetTicks() < deadline;)
-            SDL_Delay(1);
-        ASSERT_EQ(status.done.load(), 1);
     }
 };
 
@@ -291,7 +283,7 @@ TEST_F(MainLoop, JobEndShowsItsScreenWithTheFirstButtonSelected)
         EXPECT_EQ(button_count, 0);
 
         job_release = ok;
-        wait_for_job_end();
+        ASSERT_TRUE(wait_for_job_end(60000));
         job_release = -1;
         push(key(SDLK_DOWN));  // moved in the same iteration, before the switch
         ASSERT_TRUE(run_loop_iteration());
@@ -310,7 +302,7 @@ TEST_F(MainLoop, ButtonActions)
     ASSERT_TRUE(run_loop_iteration());
     EXPECT_NE(current_screen, SCREEN_START);  // working, or already the job's end screen
     EXPECT_STREQ(source_path, "/copies/RALLOX");
-    wait_for_job_end();
+    ASSERT_TRUE(wait_for_job_end(60000));
 
     // "Back" returns to the start screen, "Add the fan cars..." starts the
     // fan pack without touching source_path.
@@ -326,7 +318,7 @@ TEST_F(MainLoop, ButtonActions)
     activate_button(1);
     EXPECT_EQ(current_screen, SCREEN_WORKING);
     EXPECT_STREQ(source_path, "kept");
-    wait_for_job_end();
+    ASSERT_TRUE(wait_for_job_end(60000));
 
     // "Play" (no built game here: nothing starts) ends the loop.
     current_screen = SCREEN_BUILT;
@@ -374,7 +366,7 @@ TEST_F(MainLoop, DialogAnswers)
     ASSERT_TRUE(run_loop_iteration());
     EXPECT_NE(current_screen, SCREEN_START);
     EXPECT_STREQ(source_path, "/downloads/setup_rallox.exe");
-    wait_for_job_end();
+    ASSERT_TRUE(wait_for_job_end(60000));
 }
 
 TEST_F(MainLoop, DialogAnswerDuringAJobIsDropped)
@@ -389,7 +381,7 @@ TEST_F(MainLoop, DialogAnswerDuringAJobIsDropped)
     EXPECT_EQ(status.done.load(), 0);  // still the held job
 
     job_release = 1;
-    wait_for_job_end();
+    ASSERT_TRUE(wait_for_job_end(60000));
     ASSERT_TRUE(run_loop_iteration());
     EXPECT_EQ(current_screen, SCREEN_BUILT);
 }
@@ -416,7 +408,7 @@ TEST_F(MainLoop, ScriptedPressComesInTheSixthIteration)
         EXPECT_EQ(run_loop_iteration(), !c.ends_loop) << c.press;  // the sixth
         EXPECT_EQ(current_screen != SCREEN_START, c.starts_job) << c.press;
         EXPECT_EQ(source_path[0] != '\0', c.starts_job) << c.press;
-        wait_for_job_end();
+        ASSERT_TRUE(wait_for_job_end(60000));
         current_screen = SCREEN_START;
         EXPECT_TRUE(run_loop_iteration());  // never again
         EXPECT_EQ(current_screen, SCREEN_START);

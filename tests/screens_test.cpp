@@ -8,7 +8,6 @@
 #include "draw_recorder.h"
 #include "main_loop.h"
 #include "screens.h"
-#include "startup.h"
 #include "status.h"
 #include "text_cache.h"
 #include "window_fixture.h"

@@ -72,13 +72,14 @@ struct Scene {
             const std::string lines = read_file(game_log);
             return lines == "<missing>" ? "" : lines;
         }
-        for (int waited = 0;; waited += 20) {
-            const std::string lines = read_file(game_log);
-            const bool whole = lines != "<missing>" && !lines.empty() && lines.back() == '\n';
-            if (whole || waited >= 60000)
-                return whole ? lines : "";
-            SDL_Delay(20);
-        }
+        std::string lines;
+        const bool whole = wait_until(
+            [&] {
+                lines = read_file(game_log);
+                return lines != "<missing>" && !lines.empty() && lines.back() == '\n';
+            },
+            60000);
+        return whole ? lines : "";
     }
 };
 
@@ -307,11 +308,8 @@ TEST(HeadlessSetup, KilledDuringTheCompilationThenResumedFromTheCheckedCopy)
     std::vector<std::string> args = {LAUNCHER_PATH, "--setup-from", s.store};
     SDL_Process *launcher = start_program(args, s.environment());
     ASSERT_NE(launcher, nullptr);
-    bool compiling = false;
-    for (int waited = 0; waited < 60000 && !compiling; waited += 10) {
-        compiling = exists(s.user + "/build/obj/code_000.o") || exists(s.user + "/build/obj/code_001.o");
-        SDL_Delay(10);
-    }
+    const bool compiling = wait_until(
+        [&] { return exists(s.user + "/build/obj/code_000.o") || exists(s.user + "/build/obj/code_001.o"); }, 60000);
     ASSERT_TRUE(compiling);
     SDL_KillProcess(launcher, true);
     finish_program(launcher);

@@ -12,6 +12,7 @@
 #include "startup.h"
 #include "test_support.h"
 #include "user_folder.h"
+#include "window_state.h"
 
 namespace fs = std::filesystem;
 

@@ -6,41 +6,8 @@
 #include <vector>
 
 #include "status.h"
+#include "test_support.h"
 
-namespace {
-
-// Collects every SDL_Log line while alive; restores SDL's own output after.
-struct LogCapture {
-    std::vector<std::string> lines;
-    SDL_LogOutputFunction previous = nullptr;
-    void *previous_data = nullptr;
-
-    LogCapture()
-    {
-        SDL_GetLogOutputFunction(&previous, &previous_data);
-        SDL_SetLogOutputFunction(
-            [](void *self, int, SDL_LogPriority, const char *message) {
-                static_cast<LogCapture *>(self)->lines.push_back(message);
-            },
-            this);
-    }
-    ~LogCapture() { SDL_SetLogOutputFunction(previous, previous_data); }
-};
-
-struct StatusCopy {
-    std::string title, detail;
-    double progress;
-};
-
-StatusCopy read_status()
-{
-    SDL_LockMutex(status_lock);
-    StatusCopy copy{status.title, status.detail, status.progress};
-    SDL_UnlockMutex(status_lock);
-    return copy;
-}
-
-} // namespace
 
 // Declared first: gtest runs a file's tests in order, so this one sees the
 // record as the program starts even when the whole binary runs at once.

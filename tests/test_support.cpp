@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "process.h"
 #include "sha256.h"
+#include "status.h"
 
 namespace fs = std::filesystem;
 
@@ -66,27 +68,27 @@ SDL_Process *start_program(const std::vector<std::string> &args, const std::map<
         else
             SDL_SetEnvironmentVariable(environment, name.c_str(), value.c_str(), true);
     }
-    SDL_PropertiesID props = SDL_CreateProperties();
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, argv.data());
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ENVIRONMENT_POINTER, environment);
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
-    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_TO_STDOUT_BOOLEAN, true);
-    SDL_Process *process = SDL_CreateProcessWithProperties(props);
-    SDL_DestroyProperties(props);
+    SDL_Process *process =
+        start_process(argv.data(), {.capture_output = true, .merge_errors = true, .environment = environment});
     SDL_DestroyEnvironment(environment);
     return process;
 }
 
-bool wait_for_exit(SDL_Process *process, int timeout_ms, int *exit_code)
+bool wait_until(const std::function<bool()> &condition, int timeout_ms)
 {
     const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
     for (;;) {
-        if (SDL_WaitProcess(process, false, exit_code))
+        if (condition())
             return true;
         if (SDL_GetTicks() >= deadline)
             return false;
         SDL_Delay(10);
     }
+}
+
+bool wait_for_exit(SDL_Process *process, int timeout_ms, int *exit_code)
+{
+    return wait_until([&] { return SDL_WaitProcess(process, false, exit_code); }, timeout_ms);
 }
 
 RunResult finish_program(SDL_Process *process)
@@ -147,13 +149,12 @@ RunResult run_program_for(int timeout_ms, bool *ended, const std::vector<std::st
 
 bool wait_for_file(const std::string &path, int timeout_ms)
 {
-    const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
-    while (!exists(path)) {
-        if (SDL_GetTicks() >= deadline)
-            return false;
-        SDL_Delay(10);
-    }
-    return true;
+    return wait_until([&] { return exists(path); }, timeout_ms);
+}
+
+bool wait_for_job_end(int timeout_ms)
+{
+    return wait_until([] { return status.done.load(std::memory_order_acquire) == 1; }, timeout_ms);
 }
 
 ScopedEnv::ScopedEnv(const std::map<std::string, std::optional<std::string>> &values)
@@ -178,6 +179,54 @@ ScopedEnv::~ScopedEnv()
         else
             SDL_UnsetEnvironmentVariable(environment, name.c_str());
     }
+}
+
+ScopedSearchPath::ScopedSearchPath(const std::string &path)
+{
+    if (const char *old = std::getenv("PATH"))
+        saved = old;
+    setenv("PATH", path.c_str(), 1);
+}
+
+ScopedSearchPath::~ScopedSearchPath()
+{
+    if (saved)
+        setenv("PATH", saved->c_str(), 1);
+    else
+        unsetenv("PATH");
+}
+
+LogCapture::LogCapture()
+{
+    SDL_GetLogOutputFunction(&previous_output, &previous_data);
+    SDL_SetLogOutputFunction(
+        [](void *self, int, SDL_LogPriority, const char *message) {
+            static_cast<LogCapture *>(self)->lines.push_back(message);
+        },
+        this);
+}
+
+LogCapture::~LogCapture()
+{
+    SDL_SetLogOutputFunction(previous_output, previous_data);
+}
+
+HeadlessEcho::HeadlessEcho() : saved_headless(headless)
+{
+    headless = 1;
+}
+
+HeadlessEcho::~HeadlessEcho()
+{
+    headless = saved_headless;
+}
+
+StatusCopy read_status()
+{
+    SDL_LockMutex(status_lock);
+    StatusCopy copy{status.title, status.detail, status.progress};
+    SDL_UnlockMutex(status_lock);
+    return copy;
 }
 
 std::map<std::string, std::string> hash_tree(const std::string &root)

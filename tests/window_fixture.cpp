@@ -7,6 +7,7 @@
 #include "main_loop.h"
 #include "screens.h"
 #include "startup.h"
+#include "window_state.h"
 #include "status.h"
 #include "text_cache.h"
 

@@ -5,6 +5,7 @@
 #include <SDL3/SDL.h>
 
 #include "test_support.h"
+#include "window_state.h"
 
 /// Opens the window (1000 x 600) the way start-up does; file dialogs fail at
 /// once (they answer through the callback with no list).
