@@ -166,6 +166,7 @@ TEST(RegisterFanPack, AppendsOnlyWhatIsMissing)
     const std::string cars_unended = cars.substr(0, cars.size() - 1);
     const std::string missing = "<missing>";
     const std::string switched_on = "\nmods = on\n";
+    const std::string nul(1, '\0');
 
     struct Case {
         const char *name;
@@ -183,6 +184,9 @@ TEST(RegisterFanPack, AppendsOnlyWhatIsMissing)
         {"no final line feed", cars_unended, cars_unended + "\n" + cars + maps, "x\nmods=on", "x\nmods=on" + switched_on},
         {"no final line feed, both present", cars + maps.substr(0, maps.size() - 1),
          cars + maps.substr(0, maps.size() - 1) + "\n" + maps, "", switched_on},
+        // The whole file is searched: a NUL byte hides nothing behind it.
+        {"lines behind a NUL byte count", "x" + nul + "y\n" + cars + maps, "x" + nul + "y\n" + cars + maps,
+         "a" + nul + "b\nmods = on\n", "a" + nul + "b\nmods = on\n"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
