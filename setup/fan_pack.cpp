@@ -4,6 +4,7 @@
 
 #include "fan_pack_registration.h"
 #include "folders.h"
+#include "job_lock.h"
 #include "layout.h"
 #include "paths.h"
 #include "process_runner.h"
@@ -149,6 +150,11 @@ int run_fan_pack_job()
 
 int SDLCALL fan_pack_thread(void *)
 {
-    finish_job(run_fan_pack_job());
+    int ok = 0;
+    if (take_job_lock()) {
+        ok = run_fan_pack_job();
+        release_job_lock();
+    }
+    finish_job(ok);
     return 0;
 }

@@ -19,7 +19,8 @@ struct FanPackList {
     int entry_count;
 };
 
-/// Worker-thread body (data ignored): runs the job, then writes ok and done.
+/// Worker-thread body (data ignored): runs the job under the user folder's
+/// job lock (job_lock.h), then writes ok and done.
 int SDLCALL fan_pack_thread(void *data);
 /// 1 when every archive was fetched, checked, unpacked and the pack registered
 /// (also for a list without entries); 0 after setting the failure status.
