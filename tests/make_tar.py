@@ -15,8 +15,8 @@ import tarfile
 FORMATS = {"gnu": tarfile.GNU_FORMAT, "pax": tarfile.PAX_FORMAT, "ustar": tarfile.USTAR_FORMAT}
 
 
-def member_bytes(spec, fmt):
-    kind, name, value = (spec.split(":", 2) + [""])[:3]
+def member_bytes(description, fmt):
+    kind, name, value = (description.split(":", 2) + [""])[:3]
     if kind == "garbage":
         return b"\x01garbage" * 64
     info = tarfile.TarInfo(name)
@@ -48,7 +48,7 @@ def main():
     out, fmt_name, *members = sys.argv[1:]
     gz = fmt_name.endswith("+gz")
     fmt = FORMATS[fmt_name.removesuffix("+gz")]
-    body = b"".join(member_bytes(spec, fmt) for spec in members) + b"\0" * 1024
+    body = b"".join(member_bytes(m, fmt) for m in members) + b"\0" * 1024
     if gz:
         import gzip
         body = gzip.compress(body)
