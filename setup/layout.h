@@ -14,6 +14,7 @@ inline constexpr char bin[] = "bin";                    ///< the built game and 
 inline constexpr char game_program[] = "bin/rallox.exe";
 inline constexpr char build_stamp[] = "bin/VERSION";    ///< version_line of the build in bin
 inline constexpr char setup_log[] = "setup.log";
+inline constexpr char job_lock[] = "launcher.lock";      ///< locked while a job runs
 inline constexpr char mods[] = "mods";                  ///< the unpacked fan pack
 inline constexpr char mods_list[] = "mods.txt";
 inline constexpr char options[] = "options.txt";

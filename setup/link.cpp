@@ -14,9 +14,10 @@ int link_game()
     set_status("Building the game", "linking it with the runtime");
 
     PathJoins joins;
-    PathBuffer linker, executable, runtime, sdl, lib_dir, ngx, freetype;
+    PathBuffer linker, executable, stamp, runtime, sdl, lib_dir, ngx, freetype;
     joins.join(linker, bundle_dir, bundle_files::toolchain);
     joins.join(executable, user_dir, user_files::game_program);
+    joins.join(stamp, user_dir, user_files::build_stamp);
     joins.join(runtime, bundle_dir, bundle_files::runtime_lib);
     joins.join(sdl, bundle_dir, bundle_files::sdl_lib);
     joins.join(lib_dir, bundle_dir, bundle_files::lib);
@@ -45,7 +46,20 @@ int link_game()
         args[count++] = arg;
     args[count] = nullptr;
 
-    if (run_logged_process(args) != 0) {
+    // The linker rewrites bin/rallox.exe in place. Were the launcher killed
+    // meanwhile, an earlier stamp would vouch for a partial game and every
+    // later start would start it; without the stamp the setup is offered
+    // again. A link that fails puts the earlier stamp back as it was.
+    size_t stamp_size = 0;
+    void *earlier_stamp = SDL_LoadFile(stamp, &stamp_size);
+    if (earlier_stamp)
+        SDL_RemovePath(stamp);
+    const int exit_code = run_logged_process(args);
+    if (exit_code != 0 && earlier_stamp)
+        SDL_SaveFile(stamp, earlier_stamp, stamp_size);
+    SDL_free(earlier_stamp);
+
+    if (exit_code != 0) {
         set_status("Linking failed", error_detail);
         return 0;
     }

@@ -7,6 +7,7 @@
 #include "fan_pack.h"
 #include "folders.h"
 #include "installer.h"
+#include "job_lock.h"
 #include "layout.h"
 #include "link.h"
 #include "paths.h"
@@ -41,7 +42,10 @@ int prepare_game_copy()
     return check_game_copy(root);
 }
 
-int SDLCALL run_setup_job(void *)
+namespace {
+
+// The stages in order; the job's result.
+int build_game()
 {
     // The link joins a longer name in the same folder first, so this one fits
     // whenever the stamp is reached; a cut one is never written.
@@ -49,15 +53,26 @@ int SDLCALL run_setup_job(void *)
     const bool stamp_fits = join_path(stamp_path, user_dir, user_files::build_stamp);
 
     if (!prepare_game_copy() || !translate_game() || !check_translation() || !compile_units() ||
-        !link_game() || !copy_helper_files()) {
-        finish_job(0);
+        !link_game() || !copy_helper_files())
         return 0;
-    }
     if (stamp_fits)
         write_version_stamp(stamp_path);
 
     set_progress(1.0);
     set_status("Built", "RALLOX is ready");
-    finish_job(fan_pack_after_build ? run_fan_pack_job() : 1);
+    return fan_pack_after_build ? run_fan_pack_job() : 1;
+}
+
+} // namespace
+
+int SDLCALL run_setup_job(void *)
+{
+    if (!take_job_lock()) {
+        finish_job(0);
+        return 0;
+    }
+    const int ok = build_game();
+    release_job_lock();
+    finish_job(ok);
     return 0;
 }

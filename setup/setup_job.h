@@ -5,7 +5,8 @@
 #include <SDL3/SDL_stdinc.h>
 #include "roots.h"
 
-/// SDL thread body (data ignored). Ends with ok then done; always returns 0.
+/// SDL thread body (data ignored). Holds the user folder's job lock while it
+/// runs (job_lock.h); ends with ok then done; always returns 0.
 int SDLCALL run_setup_job(void *data);
 /// Source stage: 1 when <user_dir>/game holds a checked copy, else 0 with the status set.
 int prepare_game_copy();

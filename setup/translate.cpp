@@ -24,7 +24,10 @@ int translate_game()
     if (joins.cut)
         return fail_path_too_long("Translating failed", joins.cut);
 
-    // Earlier builds' files stay: the compilation decides which sources count.
+    // The compilation takes every numbered source it finds, so units an
+    // earlier translation wrote must not outlive it. Links in the folder are
+    // removed, never followed.
+    remove_tree(gen_dir);
     create_dirs(gen_dir);
     create_dirs(obj_dir);
     create_dirs(bin_dir);

@@ -1,8 +1,9 @@
 #pragma once
-// Translation stage: creates build/gen, build/obj and bin, points the
-// toolchain caches (ZIG_GLOBAL_CACHE_DIR, ZIG_LOCAL_CACHE_DIR) at
-// <user_dir>/build/zig-cache in the process environment, and runs the
-// bundle's translate.exe on <user_dir>/game/Game.exe. Job thread only.
+// Translation stage: empties build/gen (creating it when missing), creates
+// build/obj and bin, points the toolchain caches (ZIG_GLOBAL_CACHE_DIR,
+// ZIG_LOCAL_CACHE_DIR) at <user_dir>/build/zig-cache in the process
+// environment, and runs the bundle's translate.exe on
+// <user_dir>/game/Game.exe. Job thread only.
 
 /// 1 when the translator exited with 0, else 0 with "Translating failed" set
 /// (detail "path too long: ..." when a path does not fit; nothing is touched then).

@@ -166,6 +166,7 @@ TEST(RegisterFanPack, AppendsOnlyWhatIsMissing)
     const std::string cars_unended = cars.substr(0, cars.size() - 1);
     const std::string missing = "<missing>";
     const std::string switched_on = "\nmods = on\n";
+    const std::string nul(1, '\0');
 
     struct Case {
         const char *name;
@@ -183,6 +184,9 @@ TEST(RegisterFanPack, AppendsOnlyWhatIsMissing)
         {"no final line feed", cars_unended, cars_unended + "\n" + cars + maps, "x\nmods=on", "x\nmods=on" + switched_on},
         {"no final line feed, both present", cars + maps.substr(0, maps.size() - 1),
          cars + maps.substr(0, maps.size() - 1) + "\n" + maps, "", switched_on},
+        // The whole file is searched: a NUL byte hides nothing behind it.
+        {"lines behind a NUL byte count", "x" + nul + "y\n" + cars + maps, "x" + nul + "y\n" + cars + maps,
+         "a" + nul + "b\nmods = on\n", "a" + nul + "b\nmods = on\n"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +310,9 @@ TEST_F(FanPackJob, DigestMismatchIsDamagedAndKeepsTheArchive)
 TEST_F(FanPackJob, TarFailureKeepsWhatWasUnpackedBeforeIt)
 {
     const std::string first = make_archive("first.tar", "Cars/first.txt", "one");
-    write_file(www / "broken.tar", std::string(4096, 'x'));
+    // Cut short inside its member's data: the header reads well, tar fails.
+    make_archive("whole.tar", "Cars/broken.txt", std::string(4096, 'x'));
+    write_file(www / "broken.tar", read_file(www / "whole.tar").substr(0, 1536));
     const std::string broken = digest_of(www / "broken.tar");
     const std::string third = make_archive("third.tar", "Cars/third.txt", "three");
     HttpServer server(www.path);
@@ -317,7 +323,7 @@ TEST_F(FanPackJob, TarFailureKeepsWhatWasUnpackedBeforeIt)
     EXPECT_EQ(run_fan_pack_job(), 0);
 
     EXPECT_EQ(read_status().title, "Could not unpack the fan pack");
-    EXPECT_NE(read_status().detail.find("This does not look like a tar archive"), std::string::npos) << read_status().detail;
+    EXPECT_NE(read_status().detail.find("Unexpected EOF in archive"), std::string::npos) << read_status().detail;
     EXPECT_EQ(read_status().detail, std::string(error_detail));
     EXPECT_EQ(read_file(mods() + "/Cars/first.txt"), "one");
     EXPECT_FALSE(exists(mods() + "/first.tar"));
@@ -504,4 +510,179 @@ TEST_F(FanPackJob, CurlGetsExactlyItsArgumentVector)
     const std::vector<std::string> expected = {
         "curl", "-fsSL", "--retry", "3", "-o", mods() + "/cars.tar", "https://packs.example/rallox//cars.tar"};
     EXPECT_EQ(recorded_args(record), expected);
+}
+
+// A listed name is joined to mods: one that could reach outside it stops the
+// job before anything is downloaded, even an entry listed before it.
+TEST_F(FanPackJob, NamesThatAreNoPlainFileNamesStopTheJobBeforeAnyDownload)
+{
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
+    TempDir home;  // the user folder one level down, so "../.." stays in here
+    const std::string home_user = home / "user";
+    SDL_strlcpy(user_dir, home_user.c_str(), sizeof user_dir);
+    write_file(home_user + "/bin/rallox.exe", "the built game");
+    write_file(home / "outside.txt", "beside the user folder");
+    for (const std::string name : {"../bin/rallox.exe", "../../outside.txt", "..", ".", "sub/cars.tar", "sub\\cars.tar"}) {
+        SCOPED_TRACE(name);
+        write_list("url file://" + www.path + "\n" + digest + " 10240 cars.tar\n" + digest + " 10240 " + name + "\n");
+        const auto before = hash_tree(home.path);
+
+        EXPECT_EQ(run_fan_pack_job(), 0);
+
+        EXPECT_EQ(read_status().title, "Could not download the fan pack");
+        EXPECT_EQ(read_status().detail, "not a plain file name: " + name);
+        EXPECT_FALSE(exists(home_user + "/mods"));
+        EXPECT_EQ(hash_tree(home.path), before);
+    }
+}
+
+// curl's -o follows a link: whatever stands at the archive's path goes
+// first, and what a link there pointed at stays as it was.
+TEST_F(FanPackJob, WhatStandsAtTheArchivePathIsRemovedNotFollowed)
+{
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
+    write_list("url file://" + www.path + "\n" + digest + " 10240 cars.tar\n");
+    const std::string archive = mods() + "/cars.tar";
+    const std::string target = stage / "precious.txt";
+    const std::string missing_target = stage / "created.txt";
+    const struct {
+        const char *name;
+        std::function<void()> place;
+    } cases[] = {
+        {"link to a file", [&] { std::filesystem::create_symlink(target, archive); }},
+        {"dangling link", [&] { std::filesystem::create_symlink(missing_target, archive); }},
+        {"folder", [&] { write_file(archive + "/inside.txt", "left over"); }},
+        {"old archive", [&] { write_file(archive, "an older download"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string &path : {mods(), missing_target})
+            std::filesystem::remove_all(path);
+        std::filesystem::create_directories(mods());
+        write_file(target, "not the fan pack's");
+        c.place();
+
+        EXPECT_EQ(run_fan_pack_job(), 1) << read_status().title << ": " << read_status().detail;
+
+        EXPECT_EQ(read_file(mods() + "/Cars/a.txt"), "car");
+        EXPECT_FALSE(exists(archive));
+        EXPECT_EQ(read_file(target), "not the fan pack's");
+        EXPECT_FALSE(exists(missing_target));
+    }
+}
+
+// Only regular files and folders with names inside mods are unpacked: a
+// link member would let the next archive write through it, anywhere. Every
+// header kind a tar writes for long names is read; a compressed or unknown
+// archive, whose members cannot be read here, is refused too.
+TEST_F(FanPackJob, OnlyFilesAndFoldersInsideModsAreUnpacked)
+{
+    const std::string outside = stage / "outside";
+    write_file(outside + "/keep.txt", "outside mods");
+    const std::string long_dir = "Cars/" + std::string(120, 'l');
+    struct Archive {
+        std::string format;
+        std::vector<std::string> members;
+    };
+    const struct {
+        const char *name;
+        std::vector<Archive> archives;  // cars0.tar, cars1.tar, ...
+        std::string detail;             // empty: unpacked
+    } cases[] = {
+        {"files and folders, long names of every header kind",
+         {{"gnu", {"dir:Cars/", "file:" + long_dir + "/gnu.txt:g", "file:./Cars/dot.txt:d"}},
+          {"pax", {"file:" + long_dir + "/pax.txt:p"}},
+          {"ustar", {"file:" + long_dir + "/ustar.txt:u"}}},
+         ""},
+        {"symbolic link, then a file written through it",
+         {{"gnu", {"symlink:Cars/evil:" + outside}}, {"gnu", {"file:Cars/evil/pwned.txt:x"}}},
+         "cars0.tar: refused member Cars/evil"},
+        {"hard link", {{"gnu", {"file:Cars/a.txt:a", "hardlink:Cars/b.txt:" + outside + "/keep.txt"}}},
+         "cars0.tar: refused member Cars/b.txt"},
+        {"absolute name", {{"gnu", {"file:" + outside + "/abs.txt:x"}}},
+         "cars0.tar: refused member " + outside + "/abs.txt"},
+        {"'..' component", {{"gnu", {"file:Cars/../../up.txt:x"}}}, "cars0.tar: refused member Cars/../../up.txt"},
+        {"'..' behind a backslash", {{"gnu", {"file:Cars\\..\\..\\up.txt:x"}}},
+         "cars0.tar: refused member Cars\\..\\..\\up.txt"},
+        {"device", {{"gnu", {"chardev:Cars/null"}}}, "cars0.tar: refused member Cars/null"},
+        {"FIFO", {{"gnu", {"fifo:Cars/pipe"}}}, "cars0.tar: refused member Cars/pipe"},
+        {"'..' in a GNU long name", {{"gnu", {"file:" + long_dir + "/../../../up.txt:x"}}},
+         "cars0.tar: refused member " + long_dir + "/../../../up.txt"},
+        {"'..' in a pax path under a plain header name", {{"pax", {"paxpath:Cars/safe.txt:../up.txt"}}},
+         "cars0.tar: refused member ../up.txt"},
+        // GNU tar skips a damaged block and reads on: so does the check.
+        {"link behind a damaged block",
+         {{"gnu", {"file:Cars/a.txt:a", "garbage:", "symlink:Cars/evil:" + outside}}},
+         "cars0.tar: refused member Cars/evil"},
+        {"compressed", {{"gnu+gz", {"symlink:Cars/evil:" + outside}}}, "cars0.tar: not a plain tar archive"},
+    };
+    const std::string python = "/usr/bin/python3", script = std::string(SOURCE_DIR) + "/tests/make_tar.py";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string &path : {mods(), user / "mods.txt", user / "options.txt"})
+            std::filesystem::remove_all(path);
+        std::string list = "url file://" + www.path + "\n";
+        for (size_t i = 0; i < c.archives.size(); ++i) {
+            const std::string name = "cars" + std::to_string(i) + ".tar";
+            std::vector<std::string> args = {python, script, www / name, c.archives[i].format};
+            args.insert(args.end(), c.archives[i].members.begin(), c.archives[i].members.end());
+            const RunResult made = run_program(args);
+            ASSERT_EQ(made.exit_code, 0) << made.output;
+            list += digest_of(www / name) + " 10240 " + name + "\n";
+        }
+        write_list(list);
+        const auto outside_before = hash_tree(outside);
+
+        const int result = run_fan_pack_job();
+
+        EXPECT_EQ(hash_tree(outside), outside_before);
+        if (c.detail.empty()) {
+            EXPECT_EQ(result, 1) << read_status().title << ": " << read_status().detail;
+            for (const char *file : {"/gnu.txt", "/pax.txt", "/ustar.txt"})
+                EXPECT_TRUE(exists(mods() + "/" + long_dir + file)) << file;
+            EXPECT_EQ(read_file(mods() + "/Cars/dot.txt"), "d");
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(read_status().title, "Could not unpack the fan pack");
+        EXPECT_EQ(read_status().detail, c.detail);
+        // Nothing unpacked; the refused archive stays, like one tar fails on.
+        std::vector<std::string> left;
+        for (const auto &entry : std::filesystem::directory_iterator(mods()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"cars0.tar"});
+        EXPECT_TRUE(nothing_registered());
+    }
+}
+
+// A server that stops sending, or never stops, ends the download within the
+// limits (shortened here), and the partial archive goes.
+TEST_F(FanPackJob, DownloadThatStallsOrNeverEndsIsEnded)
+{
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", std::string(100000, 'c'));
+    HttpServer server(www.path);
+    ASSERT_FALSE(server.base.empty());
+    const DownloadLimits saved = download_limits;
+    const struct {
+        const char *mode;
+        DownloadLimits limits;
+        std::string detail;
+    } cases[] = {
+        {"/stall", {.stall_seconds = 2, .extra_bytes = saved.extra_bytes}, "no data for 2 s: cars.tar"},
+        {"/endless", {.stall_seconds = saved.stall_seconds, .extra_bytes = 1 << 20}, "larger than listed: cars.tar"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        download_limits = c.limits;
+        write_list("url " + server.base + c.mode + "\n" + digest + " 102400 cars.tar\n");
+
+        const int result = run_fan_pack_job();
+
+        download_limits = saved;
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(read_status().title, "Could not download the fan pack");
+        EXPECT_EQ(read_status().detail, c.detail);
+        EXPECT_FALSE(exists(mods() + "/cars.tar"));
+        EXPECT_TRUE(nothing_registered());
+    }
 }

@@ -11,6 +11,10 @@
 //     gate <ms>     wait (at most ms) until the file RALLOX_STANDIN_ZIG_GATE exists
 //     print <bytes> write that much text to stdout before compiling
 //     exit <code>   end with that code, without compiling or output
+//   RALLOX_STANDIN_ZIG_LINK_GATE  a "c++" call (the link) first writes the
+//                           beginning of its output file, as a linker does,
+//                           then creates <gate>.waiting and waits (at most two
+//                           minutes) until the file <gate> exists
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -96,6 +100,23 @@ void apply_source_knobs(const char *source)
     }
 }
 
+// Stops a link half-way, its output already begun, until the test lets it go
+// on: the moment a killed launcher would leave a partial game behind.
+void hold_link_at_gate(int argc, char **argv)
+{
+    const char *gate = std::getenv("RALLOX_STANDIN_ZIG_LINK_GATE");
+    if (!gate || !*gate)
+        return;
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-o") == 0)
+            std::ofstream(argv[i + 1], std::ios::binary | std::ios::trunc) << "MZ partial link output";
+    }
+    std::ofstream(std::string(gate) + ".waiting");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!std::filesystem::exists(gate) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 bool is_windows_only_library(const std::string &arg)
 {
     static const std::set<std::string> windows_only = {
@@ -119,6 +140,8 @@ int main(int argc, char **argv)
         return 1;
     }
     touch_caches();
+    if (std::strcmp(argv[1], "c++") == 0)
+        hold_link_at_gate(argc, argv);
 
     std::vector<std::string> args = {std::strcmp(argv[1], "cc") == 0 ? "clang" : "clang++"};
     for (int i = 2; i < argc; ++i) {
