@@ -4,6 +4,7 @@
 
 #include "fan_pack_registration.h"
 #include "folders.h"
+#include "job_children.h"
 #include "layout.h"
 #include "paths.h"
 #include "process_runner.h"
@@ -64,14 +65,15 @@ int download_archive(const char *archive_path, const char *archive_url, int64_t 
     // With -sS and -o curl writes only its few error lines to the pipe, so
     // it cannot fill while we poll the file instead of draining.
     int exit_code = -1;
-    while (!SDL_WaitProcess(curl, false, &exit_code)) {
+    while (!wait_job_child(curl, false, &exit_code)) {
         SDL_PathInfo info;
         if (SDL_GetPathInfo(archive_path, &info))
             show_download_progress(add_sizes(static_cast<int64_t>(info.size), done_bytes), total_size);
         SDL_Delay(200);
     }
+    // curl was reaped through the record above, so this only reads its output.
     char *output = static_cast<char *>(SDL_ReadProcess(curl, nullptr, nullptr));
-    SDL_DestroyProcess(curl);
+    destroy_job_child(curl);
 
     if (exit_code != 0) {
         set_status(download_failed, output ? output : "");
