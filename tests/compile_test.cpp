@@ -179,7 +179,8 @@ TEST(CompileUnits, EndOfTheJobsChildrenStopsTheCompilers)
 
     SDL_Thread *job = SDL_CreateThread([](void *) { return compile_units(); }, "setup", nullptr);
     ASSERT_NE(job, nullptr) << SDL_GetError();
-    const bool compiling = wait_until([&] { return processes_mentioning(folders.gen()).size() == 2; }, 60000);
+    // Both compilers have logged their start and wait at the gate.
+    const bool compiling = wait_until([&] { return zig_calls(folders).size() == 2; }, 60000);
     end_job_children();
     const std::vector<int> left = processes_mentioning(folders.user);
     int result = -1;
@@ -192,7 +193,7 @@ TEST(CompileUnits, EndOfTheJobsChildrenStopsTheCompilers)
     EXPECT_TRUE(left.empty());
     EXPECT_EQ(result, 0);
     EXPECT_EQ(read_status().title, "Compiling failed");
-    EXPECT_EQ(zig_calls(folders).size(), 2u);
+    EXPECT_EQ(zig_calls(folders).size(), 2u);  // no third one started
     EXPECT_TRUE(std::filesystem::is_empty(folders.obj()));
 }
 
