@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 
+#include "job_children.h"
 #include "layout.h"
 #include "paths.h"
 #include "process_runner.h"
@@ -156,7 +157,7 @@ void finish_unit(CompileSlot &slot, int exit_code, CompileLoop &loop)
         SDL_snprintf(error_detail, sizeof error_detail, "%s: %s", compile_unit_names[slot.unit_index], slot.head);
         loop.compile_failed = true;
     }
-    SDL_DestroyProcess(slot.process);
+    destroy_job_child(slot.process);
     slot.process = nullptr;
 
     ++loop.ended_count;
@@ -175,7 +176,7 @@ void poll_slots(CompileLoop &loop)
             continue;
         drain_output(slot);
         int exit_code = -1;
-        if (SDL_WaitProcess(slot.process, false, &exit_code))
+        if (wait_job_child(slot.process, false, &exit_code))
             finish_unit(slot, exit_code, loop);
     }
 }
@@ -191,8 +192,8 @@ void reap_slots()
             if (!slot.process)
                 continue;
             drain_output(slot);
-            if (SDL_WaitProcess(slot.process, false, nullptr)) {
-                SDL_DestroyProcess(slot.process);
+            if (wait_job_child(slot.process, false, nullptr)) {
+                destroy_job_child(slot.process);
                 slot.process = nullptr;
             } else {
                 running = true;

@@ -4,6 +4,7 @@
 
 #include "fan_pack_registration.h"
 #include "folders.h"
+#include "job_children.h"
 #include "job_lock.h"
 #include "layout.h"
 #include "paths.h"
@@ -78,9 +79,9 @@ bool download_must_end(DownloadWatch &watch, int64_t size)
 // Ends curl, removes what it wrote, and fails with the reason.
 int end_download(SDL_Process *curl, const char *archive_path, const DownloadWatch &watch)
 {
-    SDL_KillProcess(curl, true);
-    SDL_WaitProcess(curl, true, nullptr);
-    SDL_DestroyProcess(curl);
+    kill_job_child(curl);
+    wait_job_child(curl, true, nullptr);
+    destroy_job_child(curl);
     SDL_RemovePath(archive_path);
     const char *slash = SDL_strrchr(archive_path, '/');
     const char *name = slash ? slash + 1 : archive_path;
@@ -132,7 +133,7 @@ int download_archive(const char *archive_path, const char *archive_url, int64_t 
     // it cannot fill while we poll the file instead of draining.
     int exit_code = -1;
     DownloadWatch watch = watch_download(listed_bytes);
-    while (!SDL_WaitProcess(curl, false, &exit_code)) {
+    while (!wait_job_child(curl, false, &exit_code)) {
         SDL_PathInfo info;
         const bool present = SDL_GetPathInfo(archive_path, &info);
         if (present)
@@ -141,8 +142,9 @@ int download_archive(const char *archive_path, const char *archive_url, int64_t 
             return end_download(curl, archive_path, watch);
         SDL_Delay(200);
     }
+    // curl was reaped through the record above, so this only reads its output.
     char *output = static_cast<char *>(SDL_ReadProcess(curl, nullptr, nullptr));
-    SDL_DestroyProcess(curl);
+    destroy_job_child(curl);
 
     if (exit_code != 0) {
         set_status(download_failed, output ? output : "");

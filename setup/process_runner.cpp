@@ -2,16 +2,16 @@
 
 #include <SDL3/SDL.h>
 
+#include "job_children.h"
 #include "layout.h"
 #include "paths.h"
-#include "process.h"
 #include "roots.h"
 
 ErrorDetail error_detail;
 
 SDL_Process *start_captured_process(const char *const *args)
 {
-    return start_process(args, {.capture_output = true, .merge_errors = true});
+    return start_job_child(args, {.capture_output = true, .merge_errors = true});
 }
 
 int run_logged_process(const char *const *args)
@@ -22,9 +22,12 @@ int run_logged_process(const char *const *args)
         return -1;
     }
 
+    // What SDL_ReadProcess does, with the wait through the record of children:
+    // the whole output first, then the exit code.
     size_t length = 0;
     int exit_code = -1;
-    char *output = static_cast<char *>(SDL_ReadProcess(process, &length, &exit_code));
+    char *output = static_cast<char *>(SDL_LoadFile_IO(SDL_GetProcessOutput(process), &length, false));
+    wait_job_child(process, true, &exit_code);
 
     // Opened only now, after the program ended, so records never interleave.
     // A log path that does not fit is not written, like a log that cannot be opened.
@@ -46,6 +49,6 @@ int run_logged_process(const char *const *args)
         SDL_strlcpy(error_detail, length >= keep ? output + (length - keep) : output, sizeof error_detail);
         SDL_free(output);
     }
-    SDL_DestroyProcess(process);
+    destroy_job_child(process);
     return exit_code;
 }

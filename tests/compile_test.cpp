@@ -3,11 +3,13 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "build_stage_support.h"
 #include "compile.h"
+#include "job_children.h"
 #include "process_runner.h"
 #include "status.h"
 
@@ -161,6 +163,38 @@ TEST(CompileUnits, FailureLetsRunningCompilersFinishAndStartsNoMore)
     EXPECT_FALSE(exists(folders.obj("code_004.o")));
     // Only the failed compiler was counted: the reaped ones move nothing.
     EXPECT_DOUBLE_EQ(status.progress, 1 * 0.9 / 7);
+}
+
+// The window's end kills the running compilers and waits for them: none
+// writes its object afterwards, and the stage fails without starting more.
+TEST(CompileUnits, EndOfTheJobsChildrenStopsTheCompilers)
+{
+    BuildFolders folders;
+    ScopedEnv jobs("RALLOX_JOBS", "2");
+    const std::string gate = folders.tmp / "gate";
+    ScopedEnv gated("RALLOX_STANDIN_ZIG_GATE", gate);
+    for (const char *name : {"code_000.c", "code_001.c", "code_002.c"})
+        write_file(folders.gen(name), unit_source({"gate 120000"}));
+    write_quick_units(folders, 0);
+
+    SDL_Thread *job = SDL_CreateThread([](void *) { return compile_units(); }, "setup", nullptr);
+    ASSERT_NE(job, nullptr) << SDL_GetError();
+    // Both compilers have logged their start and wait at the gate.
+    const bool compiling = wait_until([&] { return zig_calls(folders).size() == 2; }, 60000);
+    end_job_children();
+    const std::vector<int> left = processes_mentioning(folders.user);
+    int result = -1;
+    SDL_WaitThread(job, &result);
+    reopen_job_children();
+    write_file(gate, "");  // a compiler still held would go on now
+    EXPECT_TRUE(kill_processes_mentioning(folders.user));
+
+    ASSERT_TRUE(compiling);
+    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_status().title, "Compiling failed");
+    EXPECT_EQ(zig_calls(folders).size(), 2u);  // no third one started
+    EXPECT_TRUE(std::filesystem::is_empty(folders.obj()));
 }
 
 // Every cycle ends with a 50 ms pause, so while compilers run the loop

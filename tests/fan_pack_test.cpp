@@ -15,6 +15,7 @@
 
 #include "fan_pack.h"
 #include "fan_pack_registration.h"
+#include "job_children.h"
 #include "process.h"
 #include "process_runner.h"
 #include "recorded_args.h"
@@ -488,6 +489,41 @@ TEST_F(FanPackJob, ProgressClimbsWhileEachArchiveDownloads)
         shown += " " + std::to_string(p);
     EXPECT_TRUE(std::is_sorted(samples.begin(), samples.end())) << shown;
     EXPECT_EQ(samples.back(), 1.0) << shown;
+}
+
+// The window's end kills curl in the middle of a download and waits for it,
+// so nothing writes the archive any more; the job fails as a broken download.
+TEST_F(FanPackJob, EndOfTheJobsChildrenStopsTheDownload)
+{
+    const std::string digest = make_archive("cars.tar", "Cars/dune.txt", std::string(256 * 1024, 'c'));
+    const auto size = std::filesystem::file_size(www / "cars.tar");
+    HttpServer server(www.path);  // sends the first half, holds the rest
+    ASSERT_FALSE(server.base.empty());
+    write_list("url " + server.base + "/held\n" + digest + " " + std::to_string(size) + " cars.tar\n");
+
+    std::atomic<int> result{-1};
+    SDL_Thread *job = SDL_CreateThread(
+        [](void *data) {
+            static_cast<std::atomic<int> *>(data)->store(run_fan_pack_job());
+            return 0;
+        },
+        "setup", &result);
+    ASSERT_NE(job, nullptr) << SDL_GetError();
+    const std::string archive = mods() + "/cars.tar";
+    const bool downloading = wait_until(
+        [&] { return !processes_mentioning(archive).empty() && exists(archive) && std::filesystem::file_size(archive) > 0; },
+        60000);
+    end_job_children();
+    const std::vector<int> left = processes_mentioning(user.path);
+    SDL_WaitThread(job, nullptr);
+    reopen_job_children();
+    EXPECT_TRUE(kill_processes_mentioning(user.path));
+
+    ASSERT_TRUE(downloading);
+    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(read_status().title, "Could not download the fan pack");
+    EXPECT_TRUE(nothing_registered());
 }
 
 // A stand-in named curl, first on the search path, records what it gets.

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "automation.h"
 #include "copy_search.h"
+#include "dialog_stand_in.h"
 #include "main_loop.h"
 #include "recorded_args.h"
 #include "screens.h"
@@ -72,6 +74,7 @@ struct MainLoop : testing::Test {
     {
         open_test_window();
         reset_window_state();
+        reset_dialogs();
         SDL_strlcpy(user_dir, user.path.c_str(), sizeof user_dir);
         SDL_strlcpy(bundle_dir, bundle.path.c_str(), sizeof bundle_dir);
         source_path[0] = '\0';
@@ -352,11 +355,12 @@ TEST_F(MainLoop, DialogAnswers)
         EXPECT_EQ(current_screen, SCREEN_START);
     }
 
-    // Opening a dialog empties the last path; this one fails at once.
+    // Opening a dialog empties the last path; the dialog stays open.
     SDL_strlcpy(dialog_path, "/stale", sizeof dialog_path);
     selected_button = 2;
     push(key(SDLK_RETURN));
     ASSERT_TRUE(run_loop_iteration());
+    EXPECT_EQ(opened_dialogs(), std::vector<std::string>{"folder"});
     EXPECT_STREQ(dialog_path, "");
     EXPECT_EQ(current_screen, SCREEN_START);
 
@@ -384,6 +388,130 @@ TEST_F(MainLoop, DialogAnswerDuringAJobIsDropped)
     ASSERT_TRUE(wait_for_job_end(60000));
     ASSERT_TRUE(run_loop_iteration());
     EXPECT_EQ(current_screen, SCREEN_BUILT);
+}
+
+// The system's dialog answers late. However quickly the buttons are pressed
+// meanwhile, one dialog opens and nothing starts; its answer starts the
+// setup once, and after it a dialog opens again.
+TEST_F(MainLoop, OneDialogAtATime)
+{
+    // Start screen with a found copy: tops 320, 384, 448, 512.
+    const SDL_Event on_copy = mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 500, 330),
+                    on_installer = mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 500, 400),
+                    on_folder = mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 500, 460),
+                    to_folder = mouse(SDL_EVENT_MOUSE_MOTION, 500, 460);
+    struct Case {
+        const char *name;
+        std::vector<std::vector<SDL_Event>> frames;  // the events of each iteration
+        const char *dialog;                          // the one that opens
+    };
+    const Case cases[] = {
+        {"double click", {{on_installer, on_installer}}, "file"},
+        {"a click, then a double click", {{on_installer}, {on_installer, on_installer}}, "file"},
+        {"South and Start in one frame",
+         {{to_folder, pad(SDL_GAMEPAD_BUTTON_SOUTH), pad(SDL_GAMEPAD_BUTTON_START)}}, "folder"},
+        {"then the other dialog, the found copy, Return on the found copy",
+         {{on_folder}, {on_installer, on_copy}, {key(SDLK_RETURN)}}, "folder"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_window_state();
+        reset_dialogs();
+        source_path[0] = '\0';
+        start_with_copy();
+        for (const std::vector<SDL_Event> &frame : c.frames) {
+            for (const SDL_Event &event : frame)
+                push(event);
+            ASSERT_TRUE(run_loop_iteration());
+            EXPECT_EQ(current_screen, SCREEN_START);
+        }
+        EXPECT_EQ(opened_dialogs(), std::vector<std::string>{c.dialog});
+
+        // The answer comes from another thread while the loop runs on.
+        std::thread answer = answer_dialog("/late/setup_rallox.exe");
+        const bool started = wait_until(
+            [] {
+                run_loop_iteration();
+                return current_screen != SCREEN_START;
+            },
+            60000);
+        answer.join();
+        ASSERT_TRUE(started);
+        EXPECT_STREQ(source_path, "/late/setup_rallox.exe");
+        ASSERT_TRUE(wait_for_job_end(60000));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(run_loop_iteration());
+        EXPECT_EQ(current_screen, SCREEN_FAILED);  // nothing there to set up from, and no second job
+        EXPECT_EQ(opened_dialogs().size(), 1u);
+
+        // "Back", then the installer: a dialog opens again.
+        push(key(SDLK_RETURN));
+        ASSERT_TRUE(run_loop_iteration());
+        ASSERT_EQ(current_screen, SCREEN_START);
+        push(on_installer);
+        ASSERT_TRUE(run_loop_iteration());
+        EXPECT_EQ(opened_dialogs(), (std::vector<std::string>{c.dialog, "file"}));
+    }
+}
+
+// Once an iteration has decided to end the loop ("Play", "Quit", Escape, the
+// window closed), its later presses do nothing and its dialog answer is not
+// taken: "Play" starts the game once, and no job starts only to be abandoned.
+TEST_F(MainLoop, NothingActsOnceTheIterationEndsTheLoop)
+{
+    // The game waits at its gate, so each start is still running when counted.
+    const std::string game = user / "bin/rallox.exe", gate = user / "gate";
+    std::filesystem::create_directories(user / "bin");
+    std::filesystem::copy_file(TOOL_ARG_RECORDER, game);
+    ScopedEnv env({{"RALLOX_TEST_ARGS_FILE", user / "args"}, {"RALLOX_TEST_GATE", gate}});
+    // Built screen: "Play" 384, fan pack 448, "Quit" 512. Start screen with a
+    // found copy: the copy 320, ..., "Quit" 512.
+    const SDL_Event on_play = mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 500, 400),
+                    on_fan_pack = mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 500, 460),
+                    on_quit = mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 500, 530);
+    struct Case {
+        const char *name;
+        Screen screen;
+        std::vector<SDL_Event> events;  // one iteration's
+        bool answer_waiting;            // a dialog's answer waits for the pick-up
+        size_t games;                   // started
+    };
+    const Case cases[] = {
+        {"Return twice on Play", SCREEN_BUILT, {key(SDLK_RETURN), key(SDLK_RETURN)}, false, 1},
+        {"South and Start on Play", SCREEN_BUILT, {pad(SDL_GAMEPAD_BUTTON_SOUTH), pad(SDL_GAMEPAD_BUTTON_START)}, false, 1},
+        {"a key and a click on Play", SCREEN_BUILT, {key(SDLK_SPACE), on_play}, false, 1},
+        {"Play, then the fan pack", SCREEN_BUILT, {on_play, on_fan_pack}, false, 1},
+        {"Escape, then Play", SCREEN_BUILT, {key(SDLK_ESCAPE), key(SDLK_RETURN)}, false, 0},
+        {"the window closed, then Play", SCREEN_BUILT, {of_type(SDL_EVENT_QUIT), pad(SDL_GAMEPAD_BUTTON_SOUTH)}, false, 0},
+        {"Quit, then the found copy", SCREEN_START, {on_quit, key(SDLK_RETURN)}, false, 0},
+        {"Escape with a chosen path waiting", SCREEN_START, {key(SDLK_ESCAPE)}, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_window_state();
+        source_path[0] = '\0';
+        copy_found = 1;
+        SDL_strlcpy(found_copy_path, "/copies/RALLOX", sizeof found_copy_path);
+        current_screen = c.screen;
+        ASSERT_TRUE(run_loop_iteration());  // lays the buttons out
+        if (c.answer_waiting) {
+            const char *const chosen[] = {"/downloads/setup_rallox.exe", nullptr};
+            dialog_result_callback(nullptr, chosen, 0);
+        }
+        for (const SDL_Event &event : c.events)
+            push(event);
+        EXPECT_FALSE(run_loop_iteration());
+
+        EXPECT_EQ(processes_mentioning(game).size(), c.games);
+        EXPECT_EQ(current_screen, c.screen);
+        EXPECT_EQ(status.done.load(), 1) << "a job was started";
+        EXPECT_STREQ(source_path, "");
+        EXPECT_EQ(dialog_done.load(), c.answer_waiting ? 1 : 0);
+
+        write_file(gate, "");
+        EXPECT_TRUE(wait_until([&] { return processes_mentioning(game).empty(); }, 60000));
+        std::filesystem::remove(gate);
+    }
 }
 
 TEST_F(MainLoop, ScriptedPressComesInTheSixthIteration)

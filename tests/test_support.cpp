@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -227,6 +228,31 @@ StatusCopy read_status()
     StatusCopy copy{status.title, status.detail, status.progress};
     SDL_UnlockMutex(status_lock);
     return copy;
+}
+
+std::vector<int> processes_mentioning(const std::string &text)
+{
+    std::vector<int> pids;
+    std::error_code ignored;
+    for (const auto &entry : fs::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == getpid())
+            continue;
+        // Arguments are NUL-separated; a zombie's command line is empty, and
+        // one that has gone meanwhile reads as "<missing>".
+        const std::string command_line = read_file(entry.path() / "cmdline");
+        if (command_line != "<missing>" && command_line.find(text) != std::string::npos)
+            pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+bool kill_processes_mentioning(const std::string &text)
+{
+    const std::vector<int> pids = processes_mentioning(text);
+    for (int pid : pids)
+        kill(pid, SIGKILL);
+    return pids.empty();
 }
 
 std::map<std::string, std::string> hash_tree(const std::string &root)

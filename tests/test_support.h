@@ -113,6 +113,14 @@ struct StatusCopy {
 /// Title, detail and progress, copied in one hold of status_lock as a frame does.
 StatusCopy read_status();
 
+/// Pids of the live processes (zombies aside) whose command line holds text,
+/// such as a test's own temp folder: what a test started and what those
+/// started in turn, wherever they were reparented.
+std::vector<int> processes_mentioning(const std::string &text);
+/// Kills every process processes_mentioning finds, so that a failed test
+/// leaves nothing running; true when there was none.
+bool kill_processes_mentioning(const std::string &text);
+
 /// SHA-256 of every regular file below root, keyed by relative path, for
 /// proving that a tree was left untouched.
 std::map<std::string, std::string> hash_tree(const std::string &root);

@@ -43,6 +43,7 @@ void reset_window_state()
     shot_prefix = nullptr;
     dialog_done.store(0);
     dialog_path[0] = '\0';
+    dialog_open = false;
     status.title[0] = '\0';
     status.detail[0] = '\0';
     status.progress = -1;

@@ -15,6 +15,9 @@
 //                           beginning of its output file, as a linker does,
 //                           then creates <gate>.waiting and waits (at most two
 //                           minutes) until the file <gate> exists
+//   RALLOX_STANDIN_ZIG_KNOBS  one knob ("gate 120000") for every source passed
+//                             with -c, before the source's own; for sources a
+//                             test does not write itself
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -72,32 +75,38 @@ void touch_caches()
     }
 }
 
+void apply_knob(const char *text)
+{
+    char knob[16] = "";
+    long value = 0;
+    if (std::sscanf(text, "%15s %ld", knob, &value) != 2)
+        return;
+    if (std::strcmp(knob, "sleep") == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(value));
+    } else if (std::strcmp(knob, "gate") == 0) {
+        const char *gate = std::getenv("RALLOX_STANDIN_ZIG_GATE");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(value);
+        while (gate && !std::filesystem::exists(gate) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else if (std::strcmp(knob, "print") == 0) {
+        const std::string chunk(4096, 'w');
+        for (long left = value; left > 0; left -= static_cast<long>(chunk.size()))
+            std::fwrite(chunk.data(), 1, std::min<size_t>(chunk.size(), static_cast<size_t>(left)), stdout);
+        std::fflush(stdout);
+    } else if (std::strcmp(knob, "exit") == 0) {
+        std::exit(static_cast<int>(value));
+    }
+}
+
 void apply_source_knobs(const char *source)
 {
+    if (const char *knob = std::getenv("RALLOX_STANDIN_ZIG_KNOBS"))
+        apply_knob(knob);
     std::ifstream in(source);
     const std::string prefix = "// stand-in zig: ";
     std::string line;
-    while (std::getline(in, line) && line.rfind(prefix, 0) == 0) {
-        char knob[16] = "";
-        long value = 0;
-        if (std::sscanf(line.c_str() + prefix.size(), "%15s %ld", knob, &value) != 2)
-            continue;
-        if (std::strcmp(knob, "sleep") == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(value));
-        } else if (std::strcmp(knob, "gate") == 0) {
-            const char *gate = std::getenv("RALLOX_STANDIN_ZIG_GATE");
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(value);
-            while (gate && !std::filesystem::exists(gate) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        } else if (std::strcmp(knob, "print") == 0) {
-            const std::string chunk(4096, 'w');
-            for (long left = value; left > 0; left -= static_cast<long>(chunk.size()))
-                std::fwrite(chunk.data(), 1, std::min<size_t>(chunk.size(), static_cast<size_t>(left)), stdout);
-            std::fflush(stdout);
-        } else if (std::strcmp(knob, "exit") == 0) {
-            std::exit(static_cast<int>(value));
-        }
-    }
+    while (std::getline(in, line) && line.rfind(prefix, 0) == 0)
+        apply_knob(line.c_str() + prefix.size());
 }
 
 // Stops a link half-way, its output already begun, until the test lets it go
