@@ -12,11 +12,11 @@
 # Everything written is synced before each timed run, so no run pays for
 # another's write-back.
 #   usage: bench/copy_check.sh
-#   env: ROUNDS (5), FILES (1000), BYTES (1073741824), BENCH_DIR (/dev/shm or /tmp)
+#   env (see bench/common.sh): RALLOX_BUILD_DIR, ROUNDS (5), FILES (1000),
+#   BYTES (1073741824), BENCH_DIR (/dev/shm or /tmp)
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="${RALLOX_BUILD_DIR:-$root/build}"
-rounds="${ROUNDS:-5}"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+bench_settings 5 "$@"
 files="${FILES:-1000}"
 bytes="${BYTES:-1073741824}"
 
@@ -58,7 +58,6 @@ for ((round = 1; round <= rounds; round++)); do
     echo "round $round: check ${checks[-1]} ms, hash floor ${hashes[-1]} ms, copy floor ${copies[-1]} ms"
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 check=$(median "${checks[@]}")
 hash=$(median "${hashes[@]}")
 copy=$(median "${copies[@]}")

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "folders.h"
+#include "layout.h"
+#include "paths.h"
 #include "platform.h"
 #include "sha256.h"
 #include "status.h"
@@ -33,6 +35,8 @@ void fail_out_of_memory(char *text)
     set_status("Could not read the list of the game's files", SDL_GetError());
 }
 
+constexpr char copy_failed[] = "Could not copy the game's files";
+
 void fail_entry(const char *format, const char *path)
 {
     char detail[512];
@@ -42,12 +46,14 @@ void fail_entry(const char *format, const char *path)
 
 // The destination is written with '/' alone: Windows takes it as well as '\',
 // and elsewhere a '\' would end up inside a file name instead of between folders.
-void destination_path(const char *game_dir, const char *manifest_path, char *out)
+// False when it does not fit.
+bool destination_path(const char *game_dir, const char *manifest_path, PathBuffer &out)
 {
-    SDL_snprintf(out, sizeof(PathBuffer), "%s/%s", game_dir, manifest_path);
+    const bool whole = join_path(out, game_dir, manifest_path);
     for (char *p = out + SDL_strlen(game_dir); *p; ++p)
         if (*p == '\\')
             *p = '/';
+    return whole;
 }
 
 } // namespace
@@ -56,7 +62,8 @@ int load_manifest()
 {
     if (!manifest_entries) {
         PathBuffer manifest_path;
-        SDL_snprintf(manifest_path, sizeof manifest_path, "%s/%s", bundle_dir, "builds/gog_1_0.manifest.sha256");
+        if (!join_path(manifest_path, bundle_dir, bundle_files::manifest))
+            return fail_path_too_long("The download is incomplete", manifest_path);
         char *text = static_cast<char *>(SDL_LoadFile(manifest_path, nullptr));
         if (!text) {
             fail_manifest_missing();  // the table stays unloaded, so a later call reads again
@@ -109,7 +116,8 @@ SDL_EnumerationResult SDLCALL match_name_callback(void *userdata, const char *, 
 
 int resolve_game_path(const char *root, const char *manifest_path, char *out)
 {
-    SDL_strlcpy(out, root, sizeof(PathBuffer));
+    if (SDL_strlcpy(out, root, sizeof(PathBuffer)) >= sizeof(PathBuffer))
+        return -1;
     const char *position = manifest_path;
     for (;;) {
         const size_t length = strcspn(position, "/\\");
@@ -123,8 +131,11 @@ int resolve_game_path(const char *root, const char *manifest_path, char *out)
         // outside the root can be reached.
         if (match.real_name[0] == '\0')
             return 0;
-        SDL_strlcat(out, "/", sizeof(PathBuffer));
-        SDL_strlcat(out, match.real_name, sizeof(PathBuffer));
+        PathBuffer longer;
+        const bool whole = join_path(longer, out, match.real_name);
+        SDL_strlcpy(out, longer, sizeof(PathBuffer));
+        if (!whole)
+            return -1;
         position += length;
         while (is_path_separator(*position))
             ++position;
@@ -138,8 +149,14 @@ int check_game_copy(const char *root)
     if (!load_manifest())
         return 0;
 
-    PathBuffer game_dir;
-    SDL_snprintf(game_dir, sizeof game_dir, "%s/%s", user_dir, "game");
+    // Both are needed on every road, so a user folder too long for them fails
+    // before any file is looked at.
+    PathJoins joins;
+    PathBuffer game_dir, stamp;
+    joins.join(game_dir, user_dir, user_files::game);
+    joins.join(stamp, game_dir, check_stamp);
+    if (joins.cut)
+        return fail_path_too_long(copy_failed, joins.cut);
     const bool copying = SDL_strcmp(root, game_dir) != 0;
 
     for (int i = 0; i < manifest_count; ++i) {
@@ -148,7 +165,10 @@ int check_game_copy(const char *root)
         set_status("Checking your copy of RALLOX", entry.path);
 
         PathBuffer resolved;
-        if (!resolve_game_path(root, entry.path, resolved)) {
+        const int found = resolve_game_path(root, entry.path, resolved);
+        if (found < 0)
+            return fail_path_too_long(copy_failed, resolved);
+        if (found == 0) {
             fail_entry("%s is missing: this needs the GOG release of RALLOX", entry.path);
             return 0;
         }
@@ -161,7 +181,8 @@ int check_game_copy(const char *root)
             continue;
 
         PathBuffer destination;
-        destination_path(game_dir, entry.path, destination);
+        if (!destination_path(game_dir, entry.path, destination))
+            return fail_path_too_long(copy_failed, destination);
         PathBuffer folder;
         SDL_strlcpy(folder, destination, sizeof folder);
         if (char *last = SDL_strrchr(folder, '/'))
@@ -172,13 +193,11 @@ int check_game_copy(const char *root)
         if (same_file(resolved, destination))
             continue;
         if (!SDL_CopyFile(resolved, destination)) {
-            set_status("Could not copy the game's files", SDL_GetError());
+            set_status(copy_failed, SDL_GetError());
             return 0;
         }
     }
 
-    PathBuffer stamp;
-    SDL_snprintf(stamp, sizeof stamp, "%s/%s", game_dir, ".gog-checked");
     SDL_SaveFile(stamp, version_line, SDL_strlen(version_line));
     set_progress(1.0);
     return 1;

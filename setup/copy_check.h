@@ -24,7 +24,9 @@ struct NameMatch {
 /// written as '/') unless root is spelled exactly as that folder. A file that
 /// already is its own destination (same device and inode) is not copied.
 /// 1: every entry passed, stamp written (its failure ignored), progress 1.
-/// 0: the first failing entry set the status; files copied so far stay.
+/// 0: the first failing entry set the status; files copied so far stay. A
+/// path that does not fit its buffer fails with "Could not copy the game's
+/// files" and "path too long: <its beginning>" before anything is written there.
 /// The user's copy under root is only read.
 int check_game_copy(const char *root);
 /// 1 when the table holds at least one entry, else 0 with the failure status
@@ -33,6 +35,7 @@ int check_game_copy(const char *root);
 /// so that a later call reads the file again.
 int load_manifest();
 /// Resolves a manifest path under root, matching each component without
-/// regard to case. 1 with out (1024 bytes) filled, 0 when missing.
+/// regard to case. 1 with out (1024 bytes) filled, 0 when missing, -1 when
+/// the path on disk does not fit out (out then holds its beginning).
 int resolve_game_path(const char *root, const char *manifest_path, char *out);
 SDL_EnumerationResult SDLCALL match_name_callback(void *userdata, const char *dirname, const char *fname);

@@ -2,12 +2,18 @@
 
 #include <SDL3/SDL.h>
 
+#include "layout.h"
+#include "paths.h"
+#include "process.h"
 #include "roots.h"
 
 void start_built_game(int argc, char **argv)
 {
+    // Reports nothing, like a game that cannot be started: a cut path could
+    // name another program.
     PathBuffer program;
-    SDL_snprintf(program, sizeof program, "%s/%s", user_dir, "bin/rallox.exe");
+    if (!join_path(program, user_dir, user_files::game_program))
+        return;
 
     const char *args[1 + 61 + 1];
     int count = 0;
@@ -18,11 +24,8 @@ void start_built_game(int argc, char **argv)
     }
     args[count] = nullptr;
 
-    SDL_PropertiesID props = SDL_CreateProperties();
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, args);
-    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_BACKGROUND_BOOLEAN, true);
-    SDL_Process *process = SDL_CreateProcessWithProperties(props);
-    SDL_DestroyProperties(props);
+    // Not a child of any job: nothing waits for it, and the launcher may end first.
+    SDL_Process *process = start_process(args, {.background = true});
     if (process)
         SDL_DestroyProcess(process);
 }

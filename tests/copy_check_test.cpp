@@ -201,9 +201,12 @@ TEST(CopyCheck, ChecksEveryListedFileAndCopiesItUnderTheManifestSpelling)
     EXPECT_EQ(status.progress, 1.0);
 }
 
+// Run without root's rights, so that a file can be unreadable.
 TEST(CopyCheck, StopsAtTheFirstFailingEntry)
 {
-    enum class Fault { missing, damaged, copy_fails };
+    if (ran_as_nobody_in_child())
+        return;
+    enum class Fault { missing, damaged, unreadable, copy_fails };
     struct Case {
         const char *name;
         Fault fault;
@@ -212,6 +215,7 @@ TEST(CopyCheck, StopsAtTheFirstFailingEntry)
     const std::vector<Case> cases = {
         {"first entry missing", Fault::missing, 0},
         {"middle entry damaged", Fault::damaged, 17},
+        {"middle entry cannot be opened", Fault::unreadable, 23},
         {"last entry missing", Fault::missing, -1},
         {"copy of a middle entry fails", Fault::copy_fails, 9},
     };
@@ -228,6 +232,8 @@ TEST(CopyCheck, StopsAtTheFirstFailingEntry)
             fs::remove(on_disk);
         else if (c.fault == Fault::damaged)
             write_file(on_disk, read_file(on_disk) + "!");
+        else if (c.fault == Fault::unreadable)
+            fs::permissions(on_disk, fs::perms::none);
         else
             fs::create_directories(game_dir(tmp) + "/" + listed);  // a folder where the file should go
         write_file(game_dir(tmp) + "/.gog-checked", "older stamp");
@@ -239,7 +245,7 @@ TEST(CopyCheck, StopsAtTheFirstFailingEntry)
         if (c.fault == Fault::missing) {
             EXPECT_STREQ(status.title, "This isn't the GOG copy of RALLOX");
             detail = listed + " is missing: this needs the GOG release of RALLOX";
-        } else if (c.fault == Fault::damaged) {
+        } else if (c.fault == Fault::damaged || c.fault == Fault::unreadable) {
             EXPECT_STREQ(status.title, "This isn't the GOG copy of RALLOX");
             detail = listed + " is not the GOG release's (another version, or damaged)";
         } else {

@@ -4,7 +4,9 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -72,13 +74,14 @@ struct Scene {
             const std::string lines = read_file(game_log);
             return lines == "<missing>" ? "" : lines;
         }
-        for (int waited = 0;; waited += 20) {
-            const std::string lines = read_file(game_log);
-            const bool whole = lines != "<missing>" && !lines.empty() && lines.back() == '\n';
-            if (whole || waited >= 60000)
-                return whole ? lines : "";
-            SDL_Delay(20);
-        }
+        std::string lines;
+        const bool whole = wait_until(
+            [&] {
+                lines = read_file(game_log);
+                return lines != "<missing>" && !lines.empty() && lines.back() == '\n';
+            },
+            60000);
+        return whole ? lines : "";
     }
 };
 
@@ -91,11 +94,12 @@ std::vector<std::string> lines_of(const std::string &text)
     return lines;
 }
 
-// SDL_Log prefixes nothing on this platform, but be tolerant of a prefix.
+// A whole line: SDL_Log adds nothing to it on this platform, and the
+// compile counter must stand alone, without the title before it.
 bool has_line(const std::string &output, const std::string &wanted)
 {
     for (const std::string &line : lines_of(output))
-        if (line.size() >= wanted.size() && line.compare(line.size() - wanted.size(), wanted.size(), wanted) == 0)
+        if (line == wanted)
             return true;
     return false;
 }
@@ -117,6 +121,24 @@ void expect_failure(const RunResult &r, const Scene &s, const std::string &title
     EXPECT_EQ(r.output.compare(record, 14 + title_and_detail_prefix.size(), "setup failed: " + title_and_detail_prefix), 0)
         << r.output;
     EXPECT_EQ(s.game_lines(false), "");
+}
+
+// Starts the launcher as the leader of a process group of its own, so that
+// the group (the launcher and the programs it runs) can be killed at once,
+// as the system kills an application's processes.
+SDL_Process *start_in_own_group(const std::vector<std::string> &options, const std::map<std::string, std::string> &env)
+{
+    std::vector<std::string> args = {"/usr/bin/setsid", LAUNCHER_PATH};
+    args.insert(args.end(), options.begin(), options.end());
+    return start_program(args, env);
+}
+
+void kill_group(SDL_Process *leader)
+{
+    const pid_t pid = static_cast<pid_t>(SDL_GetNumberProperty(SDL_GetProcessProperties(leader), SDL_PROP_PROCESS_PID_NUMBER, 0));
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(getpgid(pid), pid) << "the launcher leads no group of its own";
+    kill(-pid, SIGKILL);
 }
 
 } // namespace
@@ -306,11 +328,8 @@ TEST(HeadlessSetup, KilledDuringTheCompilationThenResumedFromTheCheckedCopy)
     std::vector<std::string> args = {LAUNCHER_PATH, "--setup-from", s.store};
     SDL_Process *launcher = start_program(args, s.environment());
     ASSERT_NE(launcher, nullptr);
-    bool compiling = false;
-    for (int waited = 0; waited < 60000 && !compiling; waited += 10) {
-        compiling = exists(s.user + "/build/obj/code_000.o") || exists(s.user + "/build/obj/code_001.o");
-        SDL_Delay(10);
-    }
+    const bool compiling = wait_until(
+        [&] { return exists(s.user + "/build/obj/code_000.o") || exists(s.user + "/build/obj/code_001.o"); }, 60000);
     ASSERT_TRUE(compiling);
     SDL_KillProcess(launcher, true);
     finish_program(launcher);
@@ -338,5 +357,72 @@ TEST(HeadlessSetup, UserFolderThatFillsUpDuringTheCopy)
 
     expect_failure(r, s, "Could not copy the game's files: ");
     EXPECT_NE(last_line(r.output).find("No space left on device"), std::string::npos) << r.output;
+    EXPECT_EQ(hash_tree(s.store), store_before);
+}
+
+// Killed while the linker writes the game: no stamp may vouch for the
+// partial file, so a plain start offers the setup (the window, which has no
+// display here) instead of starting it, and an empty source rebuilds. The
+// killed launcher's lock on the user folder goes with it.
+TEST(HeadlessSetup, KilledDuringTheLinkStartsNoBrokenGameAndTheNextSetupRebuilds)
+{
+    Scene s;
+    ASSERT_EQ(s.launch({"--setup-from", s.store, "--no-launch"}).exit_code, 0);
+    const auto store_before = hash_tree(s.store);
+
+    auto env = s.environment();
+    const std::string gate = s.tmp / "link-gate";
+    env["RALLOX_STANDIN_ZIG_LINK_GATE"] = gate;
+    SDL_Process *launcher = start_in_own_group({"--setup-from", ""}, env);
+    ASSERT_NE(launcher, nullptr);
+    const bool linking = wait_for_file(gate + ".waiting", 60000);
+    if (linking)
+        kill_group(launcher);
+    else
+        SDL_KillProcess(launcher, true);
+    finish_program(launcher);
+    ASSERT_TRUE(linking) << "the link was not reached";
+    EXPECT_EQ(read_file(s.user + "/bin/rallox.exe"), "MZ partial link output");
+    EXPECT_FALSE(exists(s.user + "/bin/VERSION"));
+
+    const RunResult plain = s.launch({});
+    EXPECT_EQ(plain.exit_code, 1);
+    EXPECT_EQ(plain.output.rfind("SDL: ", 0), 0u) << plain.output;
+    EXPECT_EQ(s.game_lines(false), "");
+
+    const RunResult again = s.launch({"--setup-from", ""});
+    EXPECT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_TRUE(has_line(again.output, "Building the game: linking it with the runtime"));
+    EXPECT_EQ(read_file(s.user + "/bin/VERSION"), kVersion);
+    EXPECT_EQ(s.game_lines(true), "rallox\n");
+    EXPECT_EQ(hash_tree(s.store), store_before);
+}
+
+// A double click: the second launcher's setup fails at once, touching
+// nothing, while the first goes on to its end.
+TEST(HeadlessSetup, SecondLauncherOnTheSameUserFolderFailsAtOnce)
+{
+    Scene s;
+    const auto store_before = hash_tree(s.store);
+    auto env = s.environment();
+    const std::string gate = s.tmp / "link-gate";
+    env["RALLOX_STANDIN_ZIG_LINK_GATE"] = gate;
+    SDL_Process *first = start_program({LAUNCHER_PATH, "--setup-from", s.store, "--no-launch"}, env);
+    ASSERT_NE(first, nullptr);
+    const bool linking = wait_for_file(gate + ".waiting", 60000);
+    const auto user_before = hash_tree(s.user);
+
+    const RunResult second = s.launch({"--setup-from", s.store});
+
+    const auto user_after = hash_tree(s.user);
+    write_file(gate, "");
+    const RunResult first_result = finish_program(first);
+    ASSERT_TRUE(linking) << first_result.output;
+    expect_failure(second, s, "Another RALLOX launcher is working: wait until it has finished");
+    EXPECT_EQ(second.output, "Another RALLOX launcher is working: wait until it has finished\n"
+                             "setup failed: Another RALLOX launcher is working: wait until it has finished\n");
+    EXPECT_EQ(user_after, user_before);
+    EXPECT_EQ(first_result.exit_code, 0) << first_result.output;
+    EXPECT_EQ(read_file(s.user + "/bin/VERSION"), kVersion);
     EXPECT_EQ(hash_tree(s.store), store_before);
 }

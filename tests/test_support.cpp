@@ -1,13 +1,18 @@
 #include "test_support.h"
 
 #include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "process.h"
 #include "sha256.h"
+#include "status.h"
 
 namespace fs = std::filesystem;
 
@@ -64,27 +69,27 @@ SDL_Process *start_program(const std::vector<std::string> &args, const std::map<
         else
             SDL_SetEnvironmentVariable(environment, name.c_str(), value.c_str(), true);
     }
-    SDL_PropertiesID props = SDL_CreateProperties();
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, argv.data());
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ENVIRONMENT_POINTER, environment);
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
-    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_TO_STDOUT_BOOLEAN, true);
-    SDL_Process *process = SDL_CreateProcessWithProperties(props);
-    SDL_DestroyProperties(props);
+    SDL_Process *process =
+        start_process(argv.data(), {.capture_output = true, .merge_errors = true, .environment = environment});
     SDL_DestroyEnvironment(environment);
     return process;
 }
 
-bool wait_for_exit(SDL_Process *process, int timeout_ms, int *exit_code)
+bool wait_until(const std::function<bool()> &condition, int timeout_ms)
 {
     const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
     for (;;) {
-        if (SDL_WaitProcess(process, false, exit_code))
+        if (condition())
             return true;
         if (SDL_GetTicks() >= deadline)
             return false;
         SDL_Delay(10);
     }
+}
+
+bool wait_for_exit(SDL_Process *process, int timeout_ms, int *exit_code)
+{
+    return wait_until([&] { return SDL_WaitProcess(process, false, exit_code); }, timeout_ms);
 }
 
 RunResult finish_program(SDL_Process *process)
@@ -110,15 +115,47 @@ RunResult run_program(const std::vector<std::string> &args, const std::map<std::
     return finish_program(process);
 }
 
+RunResult run_program_for(int timeout_ms, bool *ended, const std::vector<std::string> &args,
+                          const std::map<std::string, std::string> &env)
+{
+    *ended = false;
+    RunResult result;
+    SDL_Process *process = start_program(args, env);
+    if (!process) {
+        result.output = SDL_GetError();
+        return result;
+    }
+    // The pipe is read without blocking until its end, which comes with the
+    // program's, or until the time is up.
+    SDL_IOStream *output = SDL_GetProcessOutput(process);
+    const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
+    while (SDL_GetTicks() < deadline) {
+        char buffer[4096];
+        const size_t got = SDL_ReadIO(output, buffer, sizeof buffer);
+        result.output.append(buffer, got);
+        if (got == 0 && SDL_GetIOStatus(output) != SDL_IO_STATUS_NOT_READY)
+            break;
+        if (got == 0)
+            SDL_Delay(10);
+    }
+    const Uint64 now = SDL_GetTicks();
+    *ended = wait_for_exit(process, now < deadline ? static_cast<int>(deadline - now) : 0, &result.exit_code);
+    if (!*ended) {
+        SDL_KillProcess(process, true);
+        SDL_WaitProcess(process, true, nullptr);
+    }
+    SDL_DestroyProcess(process);
+    return result;
+}
+
 bool wait_for_file(const std::string &path, int timeout_ms)
 {
-    const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
-    while (!exists(path)) {
-        if (SDL_GetTicks() >= deadline)
-            return false;
-        SDL_Delay(10);
-    }
-    return true;
+    return wait_until([&] { return exists(path); }, timeout_ms);
+}
+
+bool wait_for_job_end(int timeout_ms)
+{
+    return wait_until([] { return status.done.load(std::memory_order_acquire) == 1; }, timeout_ms);
 }
 
 ScopedEnv::ScopedEnv(const std::map<std::string, std::optional<std::string>> &values)
@@ -145,6 +182,79 @@ ScopedEnv::~ScopedEnv()
     }
 }
 
+ScopedSearchPath::ScopedSearchPath(const std::string &path)
+{
+    if (const char *old = std::getenv("PATH"))
+        saved = old;
+    setenv("PATH", path.c_str(), 1);
+}
+
+ScopedSearchPath::~ScopedSearchPath()
+{
+    if (saved)
+        setenv("PATH", saved->c_str(), 1);
+    else
+        unsetenv("PATH");
+}
+
+LogCapture::LogCapture()
+{
+    SDL_GetLogOutputFunction(&previous_output, &previous_data);
+    SDL_SetLogOutputFunction(
+        [](void *self, int, SDL_LogPriority, const char *message) {
+            static_cast<LogCapture *>(self)->lines.push_back(message);
+        },
+        this);
+}
+
+LogCapture::~LogCapture()
+{
+    SDL_SetLogOutputFunction(previous_output, previous_data);
+}
+
+HeadlessEcho::HeadlessEcho() : saved_headless(headless)
+{
+    headless = 1;
+}
+
+HeadlessEcho::~HeadlessEcho()
+{
+    headless = saved_headless;
+}
+
+StatusCopy read_status()
+{
+    SDL_LockMutex(status_lock);
+    StatusCopy copy{status.title, status.detail, status.progress};
+    SDL_UnlockMutex(status_lock);
+    return copy;
+}
+
+std::vector<int> processes_mentioning(const std::string &text)
+{
+    std::vector<int> pids;
+    std::error_code ignored;
+    for (const auto &entry : fs::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == getpid())
+            continue;
+        // Arguments are NUL-separated; a zombie's command line is empty, and
+        // one that has gone meanwhile reads as "<missing>".
+        const std::string command_line = read_file(entry.path() / "cmdline");
+        if (command_line != "<missing>" && command_line.find(text) != std::string::npos)
+            pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+bool kill_processes_mentioning(const std::string &text)
+{
+    const std::vector<int> pids = processes_mentioning(text);
+    for (int pid : pids)
+        kill(pid, SIGKILL);
+    return pids.empty();
+}
+
 std::map<std::string, std::string> hash_tree(const std::string &root)
 {
     std::map<std::string, std::string> hashes;
@@ -157,4 +267,17 @@ std::map<std::string, std::string> hash_tree(const std::string &root)
         hashes[fs::relative(it->path(), root).string()] = hex;
     }
     return hashes;
+}
+
+bool ran_as_nobody_in_child()
+{
+    if (geteuid() != 0)
+        return false;
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const RunResult child = run_program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                         fs::read_symlink("/proc/self/exe").string(), filter});
+    EXPECT_EQ(child.exit_code, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test."), std::string::npos) << child.output;
+    return true;
 }

@@ -11,6 +11,13 @@
 //     gate <ms>     wait (at most ms) until the file RALLOX_STANDIN_ZIG_GATE exists
 //     print <bytes> write that much text to stdout before compiling
 //     exit <code>   end with that code, without compiling or output
+//   RALLOX_STANDIN_ZIG_LINK_GATE  a "c++" call (the link) first writes the
+//                           beginning of its output file, as a linker does,
+//                           then creates <gate>.waiting and waits (at most two
+//                           minutes) until the file <gate> exists
+//   RALLOX_STANDIN_ZIG_KNOBS  one knob ("gate 120000") for every source passed
+//                             with -c, before the source's own; for sources a
+//                             test does not write itself
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -68,32 +75,55 @@ void touch_caches()
     }
 }
 
+void apply_knob(const char *text)
+{
+    char knob[16] = "";
+    long value = 0;
+    if (std::sscanf(text, "%15s %ld", knob, &value) != 2)
+        return;
+    if (std::strcmp(knob, "sleep") == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(value));
+    } else if (std::strcmp(knob, "gate") == 0) {
+        const char *gate = std::getenv("RALLOX_STANDIN_ZIG_GATE");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(value);
+        while (gate && !std::filesystem::exists(gate) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else if (std::strcmp(knob, "print") == 0) {
+        const std::string chunk(4096, 'w');
+        for (long left = value; left > 0; left -= static_cast<long>(chunk.size()))
+            std::fwrite(chunk.data(), 1, std::min<size_t>(chunk.size(), static_cast<size_t>(left)), stdout);
+        std::fflush(stdout);
+    } else if (std::strcmp(knob, "exit") == 0) {
+        std::exit(static_cast<int>(value));
+    }
+}
+
 void apply_source_knobs(const char *source)
 {
+    if (const char *knob = std::getenv("RALLOX_STANDIN_ZIG_KNOBS"))
+        apply_knob(knob);
     std::ifstream in(source);
     const std::string prefix = "// stand-in zig: ";
     std::string line;
-    while (std::getline(in, line) && line.rfind(prefix, 0) == 0) {
-        char knob[16] = "";
-        long value = 0;
-        if (std::sscanf(line.c_str() + prefix.size(), "%15s %ld", knob, &value) != 2)
-            continue;
-        if (std::strcmp(knob, "sleep") == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(value));
-        } else if (std::strcmp(knob, "gate") == 0) {
-            const char *gate = std::getenv("RALLOX_STANDIN_ZIG_GATE");
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(value);
-            while (gate && !std::filesystem::exists(gate) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        } else if (std::strcmp(knob, "print") == 0) {
-            const std::string chunk(4096, 'w');
-            for (long left = value; left > 0; left -= static_cast<long>(chunk.size()))
-                std::fwrite(chunk.data(), 1, std::min<size_t>(chunk.size(), static_cast<size_t>(left)), stdout);
-            std::fflush(stdout);
-        } else if (std::strcmp(knob, "exit") == 0) {
-            std::exit(static_cast<int>(value));
-        }
+    while (std::getline(in, line) && line.rfind(prefix, 0) == 0)
+        apply_knob(line.c_str() + prefix.size());
+}
+
+// Stops a link half-way, its output already begun, until the test lets it go
+// on: the moment a killed launcher would leave a partial game behind.
+void hold_link_at_gate(int argc, char **argv)
+{
+    const char *gate = std::getenv("RALLOX_STANDIN_ZIG_LINK_GATE");
+    if (!gate || !*gate)
+        return;
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-o") == 0)
+            std::ofstream(argv[i + 1], std::ios::binary | std::ios::trunc) << "MZ partial link output";
     }
+    std::ofstream(std::string(gate) + ".waiting");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!std::filesystem::exists(gate) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 bool is_windows_only_library(const std::string &arg)
@@ -119,6 +149,8 @@ int main(int argc, char **argv)
         return 1;
     }
     touch_caches();
+    if (std::strcmp(argv[1], "c++") == 0)
+        hold_link_at_gate(argc, argv);
 
     std::vector<std::string> args = {std::strcmp(argv[1], "cc") == 0 ? "clang" : "clang++"};
     for (int i = 2; i < argc; ++i) {
