@@ -29,10 +29,10 @@ std::string wanted_line(const char *kind, const std::string &mods_dir, const cha
     return (std::string(kind) + " " + mods_dir + "/" + folder + "\n").substr(0, 1199);
 }
 
-// What the presence test can see: the text up to its first NUL.
+// The presence test searches the whole file, NUL bytes included.
 bool holds(const std::string &text, const std::string &line)
 {
-    return text.substr(0, text.find('\0')).find(line) != std::string::npos;
+    return text.find(line) != std::string::npos;
 }
 
 struct Files {
@@ -108,16 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                   std::strcmp(status.detail, "they show up in the game's car and map lists") == 0,
               "registration ends at progress 1 with its final status");
 
-    // Known gap: a NUL byte in either file hides the text behind it from the
-    // presence test, so a second registration appends again. This skip goes
-    // once the test reads the whole file.
-    const bool nul_hides_text = after.mods.find('\0') != std::string::npos ||
-                                after.options.find('\0') != std::string::npos;
-    if (!nul_hides_text) {
-        register_fan_pack(mods_dir.c_str());
-        const Files again = read_files(mods_path, options_path);
-        FUZZ_RULE(again.mods == after.mods && again.options == after.options,
-                  "a second registration changes nothing");
-    }
+    register_fan_pack(mods_dir.c_str());
+    const Files again = read_files(mods_path, options_path);
+    FUZZ_RULE(again.mods == after.mods && again.options == after.options, "a second registration changes nothing");
     return 0;
 }

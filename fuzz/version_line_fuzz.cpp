@@ -13,6 +13,7 @@
 #include "fuzz_support.h"
 #include "roots.h"
 #include "startup.h"
+#include "window_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

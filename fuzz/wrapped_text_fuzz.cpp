@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "screens.h"
 #include "startup.h"
+#include "window_state.h"
 #include "text_cache.h"
 #include "wrapped_text.h"
 
