@@ -15,6 +15,11 @@ packages=(
   libxss-dev libxkbcommon-dev libxtst-dev libdbus-1-dev libudev-dev
   xvfb xauth innoextract curl tar patch openssl python3 python3-fonttools fonts-cantarell
 )
+# The fuzz build (scripts/fuzz.sh) links clang's libFuzzer runtime, which
+# the clang package only recommends.
+if [ "${RALLOX_FUZZ:-}" = "ON" ]; then
+  packages+=(libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
