@@ -16,15 +16,21 @@ bool is_ascii(const char *text)
 }
 
 // For two texts of ASCII bytes SDL_strcasecmp folds A-Z alone, so they are
-// equal exactly when their ASCII lower cases are.
-std::string ascii_lower(const char *text)
-{
-    std::string lower = text;
-    for (char &c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return lower;
-}
+// equal exactly when their ASCII lower cases are. A name has at most 255
+// bytes here; a longer one (only a listed entry can be) is left as it is.
+struct AsciiLower {
+    char text[256];
+    std::string_view view;
+    explicit AsciiLower(const char *name)
+    {
+        size_t length = 0;
+        for (; name[length] && length < sizeof text; ++length) {
+            const char c = name[length];
+            text[length] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        }
+        view = name[length] ? std::string_view(name) : std::string_view(text, length);
+    }
+};
 
 struct ListingRead {
     FolderListing *listing;
@@ -66,7 +72,7 @@ const char *find_name(const FolderListing &listing, const char *wanted)
     // compared by SDL_strcasecmp itself; the first match in listing order wins.
     size_t first = listing.names.size();
     if (is_ascii(wanted)) {
-        auto found = listing.ascii_first.find(ascii_lower(wanted));
+        auto found = listing.ascii_first.find(AsciiLower(wanted).view);
         if (found != listing.ascii_first.end())
             first = found->second;
         for (size_t index : listing.other_names) {
@@ -93,7 +99,7 @@ void add_name(FolderListing &listing, const char *name)
     const size_t index = listing.names.size();
     listing.names.emplace_back(name);
     if (is_ascii(name))
-        listing.ascii_first.try_emplace(ascii_lower(name), index);
+        listing.ascii_first.try_emplace(std::string(AsciiLower(name).view), index);
     else
         listing.other_names.push_back(index);
 }

@@ -9,21 +9,21 @@
 #include <unordered_map>
 #include <vector>
 
-struct FolderListing {
-    bool listed = false;             ///< false: the folder could not be listed (it holds nothing then)
-    std::vector<std::string> names;  ///< in the platform's listing order, then names added since
-    /// For names of ASCII bytes only: the name in ASCII lower case -> the index of its first entry.
-    std::unordered_map<std::string, size_t> ascii_first;
-    std::vector<size_t> other_names;  ///< indices of the names with other bytes, ascending
-};
-
-struct PathHash {
+struct TextHash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
+struct FolderListing {
+    bool listed = false;             ///< false: the folder could not be listed (it holds nothing then)
+    std::vector<std::string> names;  ///< in the platform's listing order, then names added since
+    /// For names of ASCII bytes only: the name in ASCII lower case -> the index of its first entry.
+    std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> ascii_first;
+    std::vector<size_t> other_names;  ///< indices of the names with other bytes, ascending
+};
+
 struct FolderListings {
-    std::unordered_map<std::string, FolderListing, PathHash, std::equal_to<>> folders;  ///< by path
+    std::unordered_map<std::string, FolderListing, TextHash, std::equal_to<>> folders;  ///< by path
     /// A name that, met when a folder is first listed, is removed from the
     /// disk and left out of the listing (null: none): the temporary file that
     /// a killed copy left behind.
