@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <thread>
 
 #include "copy_check.h"
 #include "folder_listings.h"
@@ -653,8 +652,19 @@ TEST(CopyCheck, OnlyRegularFilesAreRead)
             c.make(root + "/Data/b.dat", tmp);
             use_manifest(tmp, line(sha256_hex("a"), "Data/a.dat") + "\n" + line(sha256_hex(content), "Data/b.dat"));
 
-            std::atomic<int> result{-1};
-            std::thread check([&] { result = check_game_copy(root.c_str()); });
+            // An SDL thread, whose error text SDL frees when it ends.
+            struct Run {
+                std::string root;
+                std::atomic<int> result{-1};
+            } run{root};
+            SDL_Thread *check = SDL_CreateThread(
+                [](void *data) {
+                    Run *run = static_cast<Run *>(data);
+                    run->result = check_game_copy(run->root.c_str());
+                    return 0;
+                },
+                "check", &run);
+            std::atomic<int> &result = run.result;
             const bool ended = wait_until([&] { return result != -1; }, 30000);
             if (!ended) {
                 // Free a check stuck on a FIFO, then report it.
@@ -663,11 +673,11 @@ TEST(CopyCheck, OnlyRegularFilesAreRead)
                 close(fifo);
                 close(target);
                 if (!wait_until([&] { return result != -1; }, 30000)) {
-                    check.detach();
+                    SDL_DetachThread(check);
                     FAIL() << "the check never ended";
                 }
             }
-            check.join();
+            SDL_WaitThread(check, nullptr);
             EXPECT_TRUE(ended) << "the check waited on what it opened";
             EXPECT_EQ(result, c.passes ? 1 : 0);
             if (!c.passes) {
