@@ -472,9 +472,11 @@ TEST(CopyCheck, StampThatCannotBeWrittenDoesNotFailTheCheck)
 {
     TempDir tmp;
     use_generated_copy(tmp, {"--files", "3"});
-    fs::create_directories(game_dir(tmp) + "/.gog-checked");
+    // A folder with something in it: neither removed nor replaced by the stamp.
+    write_file(game_dir(tmp) + "/.gog-checked/kept.txt", "kept");
     EXPECT_EQ(check_game_copy((tmp / "copy").c_str()), 1);
     EXPECT_EQ(status.progress, 1.0);
+    EXPECT_EQ(read_file(game_dir(tmp) + "/.gog-checked/kept.txt"), "kept");
 }
 
 namespace {
