@@ -7,6 +7,7 @@
 // entries in order say, writing nothing outside <user_dir>/game.
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "copy_check.h"
+#include "folder_listings.h"
 #include "folders.h"
 #include "fuzz_support.h"
 #include "roots.h"
@@ -138,7 +140,8 @@ void check_table(const std::string &input)
 void check_resolution(const char *manifest_path)
 {
     PathBuffer resolved;
-    const int found = resolve_game_path(root.c_str(), manifest_path, resolved);
+    FolderListings listings;
+    const int found = resolve_game_path(listings, root.c_str(), manifest_path, resolved);
     const std::optional<std::string> model = resolve_model(manifest_path);
     FUZZ_RULE(found == (model ? 1 : 0), "a path resolves exactly when every component matches a listed entry");
     if (!found)
@@ -152,20 +155,57 @@ void check_resolution(const char *manifest_path)
               "no resolved path lies outside its root");
 }
 
-// Where the check leaves entry i's copy: below the game folder, '\' as '/'.
-std::string destination_of(const std::string &path)
-{
-    std::string destination = game_dir + "/" + path;
-    for (size_t i = game_dir.size(); i < destination.size(); ++i)
-        if (destination[i] == '\\')
-            destination[i] = '/';
-    return destination;
-}
+// Where the check leaves entry i's copy: below the game folder, components
+// split at '/' or '\' (empty ones skipped), each taking the spelling of an
+// entry the check has already made there that matches it without regard to
+// case, the rest the manifest's spelling.
+struct MadeEntries {
+    std::vector<std::pair<std::string, std::string>> entries;  // folder, name
+
+    std::string destination_of(const std::string &path) const
+    {
+        std::string destination = game_dir;
+        bool on_disk = true;
+        size_t start = 0;
+        while (start < path.size()) {
+            const size_t end = std::min(path.find_first_of("/\\", start), path.size());
+            std::string name = path.substr(start, end - start);
+            start = end + 1;
+            if (name.empty())
+                continue;
+            if (on_disk) {
+                on_disk = false;
+                for (const auto &[folder, made] : entries) {
+                    if (folder == destination && SDL_strcasecmp(made.c_str(), name.c_str()) == 0) {
+                        name = made;
+                        on_disk = true;
+                        break;
+                    }
+                }
+            }
+            destination += "/" + name;
+        }
+        return destination;
+    }
+
+    void add(const std::string &destination)
+    {
+        for (size_t slash = destination.find('/', game_dir.size() + 1);; slash = destination.find('/', slash + 1)) {
+            const std::string made = destination.substr(0, slash);
+            const size_t cut = made.rfind('/');
+            const std::pair<std::string, std::string> entry = {made.substr(0, cut), made.substr(cut + 1)};
+            if (std::find(entries.begin(), entries.end(), entry) == entries.end())
+                entries.push_back(entry);
+            if (slash == std::string::npos)
+                break;
+        }
+    }
+};
 
 // Reasons the platform's copy may refuse a checked file.
 bool copy_may_fail(const std::string &source, const std::string &destination)
 {
-    if (fs::is_directory(source) || destination.back() == '/' || fs::is_directory(destination))
+    if (fs::is_directory(destination))
         return true;
     for (fs::path parent = fs::path(destination).parent_path(); parent.string().size() > game_dir.size();
          parent = parent.parent_path())
@@ -189,6 +229,7 @@ void check_copy(const std::string &scratch)
     int failed_at = -1;
     std::string title, detail;
     std::map<std::string, std::string> copies;
+    MadeEntries made;
     for (int i = 0; i < manifest_count && failed_at < 0; ++i) {
         const char *path = manifest_entries[i].path;
         const std::optional<std::string> source = resolve_model(path);
@@ -197,19 +238,26 @@ void check_copy(const std::string &scratch)
             failed_at = i;
             title = "This isn't the GOG copy of RALLOX";
             detail = std::string(path) + " is missing: this needs the GOG release of RALLOX";
-        } else if (!sha256_file(source->c_str(), digest) || std::strcmp(digest, manifest_entries[i].digest) != 0) {
+        } else if (!fs::is_regular_file(*source) || !sha256_file(source->c_str(), digest)) {
             failed_at = i;
             title = "This isn't the GOG copy of RALLOX";
             detail = std::string(path) + " is not the GOG release's (another version, or damaged)";
         } else if (result == 0 && std::strcmp(status.title, "Could not copy the game's files") == 0 &&
-                   copy_may_fail(*source, destination_of(path))) {
+                   copy_may_fail(*source, made.destination_of(path))) {
+            // The copy comes before its digest, so a refused copy is reported first.
             failed_at = i;
             title = status.title;
             detail = status.detail;
+        } else if (std::strcmp(digest, manifest_entries[i].digest) != 0) {
+            failed_at = i;
+            title = "This isn't the GOG copy of RALLOX";
+            detail = std::string(path) + " is not the GOG release's (another version, or damaged)";
         } else {
             std::string bytes;
             read_bytes(*source, &bytes);
-            copies[destination_of(path)] = bytes;
+            const std::string destination = made.destination_of(path);
+            copies[destination] = bytes;
+            made.add(destination);
         }
     }
     FUZZ_RULE(result == (failed_at < 0 ? 1 : 0), "the check passes exactly when every entry passes in order");
@@ -225,7 +273,7 @@ void check_copy(const std::string &scratch)
     for (const auto &[destination, bytes] : copies) {
         std::string copied;
         FUZZ_RULE(read_bytes(destination, &copied) && copied == bytes,
-                  "every checked file is copied under the manifest's spelling");
+                  "every checked file is copied, into the folders the check made however the manifest spells them");
     }
 
     // Only the game folder may change: the copy, its neighbours and the

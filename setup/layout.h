@@ -22,6 +22,9 @@ inline constexpr char options[] = "options.txt";
 
 /// In the user folder's game: the copy there passed the check.
 inline constexpr char check_stamp[] = ".gog-checked";
+/// In any folder of game: a file being copied, renamed over its listed name
+/// once its digest matched. One killed mid-copy is removed by the next check.
+inline constexpr char copy_temp[] = ".rallox-copy";
 /// In build/gen: the translation's header, held against FUNCS_SHA256.
 inline constexpr char generated_header[] = "funcs.h";
 

@@ -1,10 +1,20 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "copy_check.h"
+#include "folder_listings.h"
 #include "game_copy_fixture.h"
 #include "roots.h"
 #include "status.h"
@@ -36,6 +46,17 @@ std::vector<ManifestLine> use_generated_copy(const TempDir &tmp, const std::vect
     make_game_copy(args);
     use_roots(tmp / "bundle", tmp / "user");
     return read_manifest(manifest_path(tmp / "bundle"));
+}
+
+// Every entry below root, folders included ("<folder>"), with its content.
+std::map<std::string, std::string> tree_entries(const std::string &root)
+{
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root)) {
+        const std::string relative = fs::relative(entry.path(), root).string();
+        entries[relative] = entry.is_directory() ? "<folder>" : read_file(entry.path().string());
+    }
+    return entries;
 }
 
 std::map<std::string, std::string> with_stamp(std::map<std::string, std::string> tree)
@@ -227,7 +248,8 @@ TEST(CopyCheck, StopsAtTheFirstFailingEntry)
         const int k = c.k < 0 ? n + c.k : c.k;
         const std::string listed = manifest[k].path;
         PathBuffer on_disk;
-        ASSERT_EQ(resolve_game_path((tmp / "copy").c_str(), listed.c_str(), on_disk), 1);
+        FolderListings listings;
+        ASSERT_EQ(resolve_game_path(listings, (tmp / "copy").c_str(), listed.c_str(), on_disk), 1);
         if (c.fault == Fault::missing)
             fs::remove(on_disk);
         else if (c.fault == Fault::damaged)
@@ -259,16 +281,21 @@ TEST(CopyCheck, StopsAtTheFirstFailingEntry)
         std::map<std::string, std::string> copied;
         for (int i = 0; i < k; ++i)
             copied[manifest[i].path] = manifest[i].digest;
-        copied[".gog-checked"] = sha256_hex("older stamp");
-        EXPECT_EQ(hash_tree(game_dir(tmp)), copied);
+        // The older stamp goes with the first file replaced: it no longer
+        // vouches for what the folder holds.
+        if (k == 0)
+            copied[".gog-checked"] = sha256_hex("older stamp");
+        EXPECT_EQ(hash_tree(game_dir(tmp)), copied);  // no temporary file left either
         EXPECT_EQ(hash_tree(tmp / "copy"), source_before);
     }
 }
 
 // Hand-made copies for the edges of resolution: each row lays out files
-// under copy/, lists manifest lines (path and the content whose digest is
-// listed) and says what the check ends with.
-TEST(CopyCheck, ResolvesManifestPathsAgainstTheDisk)
+// under copy/ (and the game folder), lists manifest lines (path and the
+// content whose digest is listed) and says what the check ends with. What a
+// passing copy leaves in the game folder passes the check there in place too,
+// as the next start without the stamp checks it.
+TEST(CopyCheck, ResolvesManifestPathsAgainstTheDiskAndTheGameFolder)
 {
     const std::string long_name(253, 'n');
     struct Listed {
@@ -281,6 +308,7 @@ TEST(CopyCheck, ResolvesManifestPathsAgainstTheDisk)
         std::vector<Listed> manifest;
         std::string detail;                        // "" for success
         std::map<std::string, std::string> game;   // expected game folder without the stamp
+        std::map<std::string, std::string> game_before = {};
     };
     const std::string missing = " is missing: this needs the GOG release of RALLOX";
     const std::vector<Case> cases = {
@@ -303,12 +331,30 @@ TEST(CopyCheck, ResolvesManifestPathsAgainstTheDisk)
         {"a '..' component", {{"inside/a.dat", "x"}}, {{"../copy/inside/a.dat", "x"}}, "../copy/inside/a.dat" + missing, {}},
         {"a leading separator", {{"a.dat", "x"}}, {{"/a.dat", "x"}}, "/a.dat" + missing, {}},
         {"a file where a folder is listed", {{"a.dat", "x"}}, {{"a.dat/b.dat", "x"}}, "a.dat/b.dat" + missing, {}},
+        {"one folder spelled in several ways makes one folder",
+         {{"data/a.dat", "x"}, {"data/sub/b.dat", "y"}, {"data/sub/c.dat", "z"}},
+         {{"Data/a.dat", "x"}, {"DATA/Sub/b.dat", "y"}, {"data\\SUB\\c.dat", "z"}},
+         "",
+         {{"Data/a.dat", "x"}, {"Data/Sub/b.dat", "y"}, {"Data/Sub/c.dat", "z"}}},
+        {"names already in the game folder keep their spelling",
+         {{"data/sub/a.dat", "x"}, {"data/sub/b.dat", "y"}},
+         {{"Data/SUB/a.dat", "x"}, {"DATA/sub/B.dat", "y"}},
+         "",
+         {{"dATA/Sub/A.DAT", "x"}, {"dATA/Sub/B.dat", "y"}, {"dATA/notes.txt", "mine"}},
+         {{"dATA/Sub/A.DAT", "older"}, {"dATA/notes.txt", "mine"}}},
+        {"letters beyond ASCII fold as SDL folds them",
+         {{"Stra\u00dfe/\u00c4rger.dat", "x"}, {"\u212aey.dat", "k"}},
+         {{"STRASSE/\u00e4rger.DAT", "x"}, {"KEY.dat", "k"}},
+         "",
+         {{"STRASSE/\u00e4rger.DAT", "x"}, {"KEY.dat", "k"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir tmp;
         for (const auto &[path, content] : c.disk)
             write_file(tmp / "copy/" + path, content);
+        for (const auto &[path, content] : c.game_before)
+            write_file(game_dir(tmp) + "/" + path, content);
         std::string text;
         for (const Listed &entry : c.manifest)
             text += line(sha256_hex(entry.content), entry.path) + "\n";
@@ -324,6 +370,10 @@ TEST(CopyCheck, ResolvesManifestPathsAgainstTheDisk)
         for (const auto &[path, content] : c.game)
             game[path] = sha256_hex(content);
         EXPECT_EQ(hash_tree(game_dir(tmp)), result ? with_stamp(game) : game);
+        if (result) {
+            fs::remove(game_dir(tmp) + "/.gog-checked");
+            EXPECT_EQ(check_game_copy(game_dir(tmp).c_str()), 1) << status.detail;
+        }
     }
 }
 
@@ -364,43 +414,41 @@ TEST(CopyCheck, RootThatDoesNotExistMissesTheFirstEntry)
     EXPECT_EQ(status.progress, 0.0);
 }
 
-// The game folder checked in place: spelled exactly as the job forms it,
-// nothing is copied; spelled otherwise, files may be copied onto themselves
-// and must stay intact.
-TEST(CopyCheck, GameFolderAsRootKeepsEveryFileIntact)
+// A copy that already is the game folder: spelled exactly as the job forms
+// it, nothing is copied; spelled otherwise, or with the game folder a link to
+// the user's own install, files would be copied onto themselves. Either way
+// every file stays intact and, however the manifest spells the names (here
+// in other letter cases than the disk), nothing but the stamp is added.
+TEST(CopyCheck, CopyThatIsTheGameFolderGetsNoNewEntries)
 {
     struct Case {
         const char *name;
-        std::string root;  // relative to the user folder
+        std::string root;  // relative to tmp
+        bool game_links_to_install;
     };
     const std::vector<Case> cases = {
-        {"exact spelling", "/game"},
-        {"doubled separator", "//game"},
-        {"dot component", "/./game"},
-        {"symbolic link", "/link-to-game"},
+        {"exact spelling", "user/game", false},
+        {"doubled separator", "user//game", false},
+        {"dot component", "user/./game", false},
+        {"through a link to the game folder", "user/link-to-game", false},
+        {"game folder a link to the user's install", "install", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir tmp;
-        make_game_copy({"--out", game_dir(tmp), "--files", "60", "--manifest", manifest_path(tmp / "bundle")});
+        const std::string copy = c.game_links_to_install ? tmp / "install" : game_dir(tmp);
+        make_game_copy({"--out", copy, "--files", "60", "--manifest", manifest_path(tmp / "bundle")});
         use_roots(tmp / "bundle", tmp / "user");
+        fs::create_directories(tmp / "user");
+        if (c.game_links_to_install)
+            fs::create_directory_symlink(copy, game_dir(tmp));
         fs::create_directory_symlink(game_dir(tmp), tmp / "user/link-to-game");
-        if (c.root != "/game") {
-            // Listed as the disk spells it, so that every copy would land on its own source
-            // (this file system tells letter case apart, the target's does not).
-            std::string text;
-            for (const ManifestLine &entry : read_manifest(manifest_path(tmp / "bundle"))) {
-                PathBuffer on_disk;
-                ASSERT_EQ(resolve_game_path(game_dir(tmp).c_str(), entry.path.c_str(), on_disk), 1);
-                text += line(entry.digest, on_disk + game_dir(tmp).size() + 1) + "\n";
-            }
-            write_file(manifest_path(tmp / "bundle"), text);
-        }
-        const auto before = hash_tree(game_dir(tmp));
+        auto expected = tree_entries(copy);
+        expected[".gog-checked"] = version_line;
 
-        EXPECT_EQ(check_game_copy((tmp / "user" + c.root).c_str()), 1) << status.detail;
+        EXPECT_EQ(check_game_copy((tmp / c.root).c_str()), 1) << status.detail;
 
-        EXPECT_EQ(hash_tree(game_dir(tmp)), with_stamp(before));
+        EXPECT_EQ(tree_entries(copy), expected);
     }
 }
 
@@ -424,7 +472,282 @@ TEST(CopyCheck, StampThatCannotBeWrittenDoesNotFailTheCheck)
 {
     TempDir tmp;
     use_generated_copy(tmp, {"--files", "3"});
-    fs::create_directories(game_dir(tmp) + "/.gog-checked");
+    // A folder with something in it: neither removed nor replaced by the stamp.
+    write_file(game_dir(tmp) + "/.gog-checked/kept.txt", "kept");
     EXPECT_EQ(check_game_copy((tmp / "copy").c_str()), 1);
     EXPECT_EQ(status.progress, 1.0);
+    EXPECT_EQ(read_file(game_dir(tmp) + "/.gog-checked/kept.txt"), "kept");
+}
+
+namespace {
+
+// Test seam without a seam: SDL_CopyFile takes its 4096-byte buffer from
+// SDL_malloc after opening both files and before reading the source, so a
+// hook there changes the source while it is being copied, as a store client
+// patching the install would. Counted, so that it hits one chosen copy.
+SDL_malloc_func plain_malloc;
+SDL_calloc_func plain_calloc;
+SDL_realloc_func plain_realloc;
+SDL_free_func plain_free;
+int copy_buffers_left = -1;  // the hook fires when this reaches 0
+std::string source_to_patch;
+
+void *SDLCALL patching_malloc(size_t size)
+{
+    if (size == 4096 && copy_buffers_left >= 0 && copy_buffers_left-- == 0) {
+        // The same file, other bytes: the copy's open handle reads them.
+        if (std::FILE *file = std::fopen(source_to_patch.c_str(), "r+b")) {
+            std::fputs("patched", file);
+            std::fclose(file);
+        }
+    }
+    return plain_malloc(size);
+}
+
+struct SourcePatchedDuringCopy {
+    explicit SourcePatchedDuringCopy(const std::string &source, int copy_index)
+    {
+        source_to_patch = source;
+        copy_buffers_left = copy_index;
+        SDL_GetOriginalMemoryFunctions(&plain_malloc, &plain_calloc, &plain_realloc, &plain_free);
+        SDL_SetMemoryFunctions(patching_malloc, plain_calloc, plain_realloc, plain_free);
+    }
+    ~SourcePatchedDuringCopy()
+    {
+        SDL_SetMemoryFunctions(plain_malloc, plain_calloc, plain_realloc, plain_free);
+        copy_buffers_left = -1;
+    }
+};
+
+// A file size limit for the process: a copy beyond it fails part-way.
+struct FileSizeLimit {
+    rlimit saved;
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+};
+
+} // namespace
+
+// A re-copy over a game folder that holds an earlier release with its stamp.
+// Whatever happens to a copy, a listed name holds either what it held or a
+// file whose digest matched; temporary files do not survive; and once a file
+// was replaced, a check that does not finish leaves no stamp.
+TEST(CopyCheck, WhatLandsInTheGameFolderIsWhatWasChecked)
+{
+    const std::string big(200000, 'b');  // copied in many pieces
+    const std::map<std::string, std::string> release = {
+        {"Game.exe", "MZ new release"}, {"Data/a.dat", "a new"}, {"Data/b.dat", big}};
+    const std::map<std::string, std::string> earlier = {
+        {"Game.exe", "MZ earlier"}, {"Data/a.dat", "a earlier"}, {"Data/b.dat", "b earlier"}};
+    std::map<std::string, std::string> half_done = release;  // b failed, the two before it landed
+    half_done["Data/b.dat"] = earlier.at("Data/b.dat");
+    enum class Fault { none, source_patched, file_size_limit };
+    struct Case {
+        const char *name;
+        std::function<void(const TempDir &)> prepare;
+        Fault fault;
+        std::string failure;  // "title: detail" beginning, "" for success
+        std::map<std::string, std::string> game;
+    };
+    const std::string outside_text = "the user's own file";
+    const std::vector<Case> cases = {
+        {"source patched while it is copied", [](const TempDir &) {}, Fault::source_patched,
+         "This isn't the GOG copy of RALLOX: Data/b.dat is not the GOG release's (another version, or damaged)",
+         half_done},
+        {"copy cut short", [](const TempDir &) {}, Fault::file_size_limit,
+         "Could not copy the game's files: ", half_done},
+        {"temporary files left by a killed copy",
+         [&](const TempDir &tmp) {
+             write_file(game_dir(tmp) + "/Data/.rallox-copy", big.substr(0, 5000));
+             fs::create_symlink(tmp / "outside.txt", game_dir(tmp) + "/.rallox-copy");
+         },
+         Fault::none, "", release},
+        {"a listed name in the game folder links out of it",
+         [](const TempDir &tmp) {
+             fs::remove(game_dir(tmp) + "/Data/a.dat");
+             fs::create_symlink(tmp / "outside.txt", game_dir(tmp) + "/Data/a.dat");
+         },
+         Fault::none, "", release},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        std::string text;
+        for (const char *path : {"Game.exe", "Data/a.dat", "Data/b.dat"}) {
+            write_file(tmp / "copy/" + path, release.at(path));
+            write_file(game_dir(tmp) + "/" + path, earlier.at(path));
+            text += line(sha256_hex(release.at(path)), path) + "\n";
+        }
+        write_file(game_dir(tmp) + "/.gog-checked", "earlier stamp");
+        write_file(tmp / "outside.txt", outside_text);
+        use_manifest(tmp, text);
+        c.prepare(tmp);
+
+        int result;
+        {
+            std::optional<SourcePatchedDuringCopy> patch;
+            std::optional<FileSizeLimit> limit;
+            if (c.fault == Fault::source_patched)
+                patch.emplace(tmp / "copy/Data/b.dat", 2);
+            if (c.fault == Fault::file_size_limit)
+                limit.emplace(big.size() / 2);
+            result = check_game_copy((tmp / "copy").c_str());
+        }
+
+        EXPECT_EQ(result, c.failure.empty() ? 1 : 0);
+        const std::string failure = std::string(status.title) + ": " + status.detail;
+        EXPECT_EQ(failure.substr(0, c.failure.size()), c.failure);
+        std::map<std::string, std::string> game;
+        for (const auto &[path, content] : c.game)
+            game[path] = sha256_hex(content);
+        EXPECT_EQ(hash_tree(game_dir(tmp)), result ? with_stamp(game) : game);
+        EXPECT_EQ(read_file(tmp / "outside.txt"), outside_text);
+    }
+}
+
+// Anything but a regular file (after links) under a listed name is a wrong
+// file, found without opening it: a FIFO would block the check and a device
+// might never end. Checked in place and while copying.
+TEST(CopyCheck, OnlyRegularFilesAreRead)
+{
+    const std::string content = "listed bytes";
+    const std::string wrong = "Data/b.dat is not the GOG release's (another version, or damaged)";
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &target, const TempDir &)> make;
+        bool passes;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [](const std::string &target, const TempDir &) { mkfifo(target.c_str(), 0600); }, false},
+        {"a link to a FIFO",
+         [](const std::string &target, const TempDir &tmp) {
+             mkfifo((tmp / "fifo").c_str(), 0600);
+             fs::create_symlink(tmp / "fifo", target);
+         },
+         false},
+        {"a link to a device that never ends",
+         [](const std::string &target, const TempDir &) { fs::create_symlink("/dev/zero", target); }, false},
+        {"a folder", [](const std::string &target, const TempDir &) { fs::create_directories(target); }, false},
+        {"a link to nothing",
+         [](const std::string &target, const TempDir &tmp) { fs::create_symlink(tmp / "nothing", target); }, false},
+        {"a link to a regular file",
+         [&](const std::string &target, const TempDir &tmp) {
+             write_file(tmp / "elsewhere.dat", content);
+             fs::create_symlink(tmp / "elsewhere.dat", target);
+         },
+         true},
+    };
+    for (bool in_place : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (in_place ? ", in place" : ", copying"));
+            TempDir tmp;
+            const std::string root = in_place ? game_dir(tmp) : tmp / "copy";
+            write_file(root + "/Data/a.dat", "a");
+            fs::create_directories(root + "/Data");
+            c.make(root + "/Data/b.dat", tmp);
+            use_manifest(tmp, line(sha256_hex("a"), "Data/a.dat") + "\n" + line(sha256_hex(content), "Data/b.dat"));
+
+            // An SDL thread, whose error text SDL frees when it ends.
+            struct Run {
+                std::string root;
+                std::atomic<int> result{-1};
+            } run{root};
+            SDL_Thread *check = SDL_CreateThread(
+                [](void *data) {
+                    Run *run = static_cast<Run *>(data);
+                    run->result = check_game_copy(run->root.c_str());
+                    return 0;
+                },
+                "check", &run);
+            std::atomic<int> &result = run.result;
+            const bool ended = wait_until([&] { return result != -1; }, 30000);
+            if (!ended) {
+                // Free a check stuck on a FIFO, then report it.
+                int fifo = open((tmp / "fifo").c_str(), O_WRONLY | O_NONBLOCK);
+                int target = open((root + "/Data/b.dat").c_str(), O_WRONLY | O_NONBLOCK);
+                close(fifo);
+                close(target);
+                if (!wait_until([&] { return result != -1; }, 30000)) {
+                    SDL_DetachThread(check);
+                    FAIL() << "the check never ended";
+                }
+            }
+            SDL_WaitThread(check, nullptr);
+            EXPECT_TRUE(ended) << "the check waited on what it opened";
+            EXPECT_EQ(result, c.passes ? 1 : 0);
+            if (!c.passes) {
+                EXPECT_STREQ(status.title, "This isn't the GOG copy of RALLOX");
+                EXPECT_EQ(status.detail, wrong);
+            }
+        }
+    }
+}
+
+// Two names in one folder that match a listed one: the first in the
+// platform's listing order is the one checked, however it is spelled.
+TEST(CopyCheck, FirstMatchInListingOrderWins)
+{
+    TempDir tmp;
+    const std::vector<std::string> names = {"key.dat", "KEY.DAT", "\u212aey.dat"};  // the last with a Kelvin sign
+    for (const std::string &name : names)
+        write_file(tmp / "copy/" + name, "bytes of " + name);
+    std::vector<std::string> listed;
+    SDL_EnumerateDirectory(
+        (tmp / "copy").c_str(),
+        [](void *out, const char *, const char *name) {
+            static_cast<std::vector<std::string> *>(out)->push_back(name);
+            return SDL_ENUM_CONTINUE;
+        },
+        &listed);
+    ASSERT_EQ(listed.size(), names.size());
+    use_manifest(tmp, line(sha256_hex("bytes of " + listed[0]), "Key.Dat"));
+
+    EXPECT_EQ(check_game_copy((tmp / "copy").c_str()), 1) << status.detail;
+    EXPECT_EQ(read_file(game_dir(tmp) + "/Key.Dat"), "bytes of " + listed[0]);
+}
+
+namespace {
+
+// Every listing the library asks for while counted (the test program is
+// linked with SDL_EnumerateDirectory wrapped).
+std::map<std::string, int> *listing_counts = nullptr;
+
+} // namespace
+
+extern "C" bool __real_SDL_EnumerateDirectory(const char *path, SDL_EnumerateDirectoryCallback callback,
+                                              void *userdata);
+extern "C" bool __wrap_SDL_EnumerateDirectory(const char *path, SDL_EnumerateDirectoryCallback callback,
+                                              void *userdata)
+{
+    if (listing_counts)
+        ++(*listing_counts)[path];
+    return __real_SDL_EnumerateDirectory(path, callback, userdata);
+}
+
+// Listing a folder once per listed file in it makes the check grow faster
+// than the copy; each folder is listed at most once per check, on both sides.
+TEST(CopyCheck, EachFolderIsListedOncePerCheck)
+{
+    TempDir tmp;
+    use_generated_copy(tmp, {"--files", "400"});
+    ASSERT_EQ(check_game_copy((tmp / "copy").c_str()), 1) << status.detail;
+    fs::remove(game_dir(tmp) + "/.gog-checked");
+
+    for (const std::string &root : {tmp / "copy", game_dir(tmp)}) {
+        SCOPED_TRACE(root);
+        std::map<std::string, int> counts;
+        listing_counts = &counts;
+        EXPECT_EQ(check_game_copy(root.c_str()), 1) << status.detail;
+        listing_counts = nullptr;
+        EXPECT_GT(counts.size(), 20u);
+        for (const auto &[folder, count] : counts)
+            EXPECT_EQ(count, 1) << folder;
+    }
 }
