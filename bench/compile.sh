@@ -4,9 +4,10 @@
 # command lines and the same number of parallel jobs, alternating, and prints
 # the median wall times and their ratio.
 #
-#   bench/compile.sh [runs]            (default 3 runs of each)
-# Environment:
+#   bench/compile.sh
+# Environment (see bench/common.sh):
 #   RALLOX_BUILD_DIR     build tree (default <repo>/build), must be built
+#   ROUNDS               runs of each (default 3)
 #   BENCH_JOBS           parallel compilers (default: logical cores - 1, as the launcher)
 #   BENCH_FUNCS, BENCH_STATEMENTS
 #                        unit size for the stand-in translator (default 200 x 60,
@@ -15,9 +16,8 @@
 #                        and compiles nothing: the loops' own overhead, free of
 #                        the noise that other load on the machine puts into compile times
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="${RALLOX_BUILD_DIR:-$root/build}"
-runs="${1:-3}"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+bench_settings 3 "$@"
 cores=$(nproc)
 jobs="${BENCH_JOBS:-$(( cores >= 3 ? cores - 1 : 1 ))}"
 funcs="${BENCH_FUNCS:-200}"
@@ -79,15 +79,14 @@ run_launcher() {
 }
 # Which one goes first alternates too, so neither always meets a warmer or
 # busier machine.
-for run in $(seq 1 "$runs"); do
+for run in $(seq 1 "$rounds"); do
   if (( run % 2 )); then run_ninja; run_launcher; else run_launcher; run_ninja; fi
   echo "run $run: ninja ${ninja_times[-1]} s (cpu ${ninja_cpu[-1]} s), launcher ${launcher_times[-1]} s (cpu ${launcher_cpu[-1]} s)"
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ninja_median=$(median "${ninja_times[@]}")
 launcher_median=$(median "${launcher_times[@]}")
-echo "62 units, $jobs jobs, $runs runs each"
+echo "62 units, $jobs jobs, $rounds runs each"
 echo "ninja    median: $ninja_median s"
 echo "launcher median: $launcher_median s"
 awk -v l="$launcher_median" -v n="$ninja_median" 'BEGIN { printf "ratio of medians launcher/ninja: %.3f (target <= 1.05)\n", l / n }'

@@ -2,24 +2,24 @@
 # Throughput of sha256_file (both compressions, through the sha256-bench
 # driver) against openssl and sha256sum on one page-cached file. Runs
 # alternate between the four programs; prints median MB/s and the ratios.
-#   bench/sha256.sh [BUILD_DIR] [SIZE_MIB] [ROUNDS]
-# RALLOX_TARGET=windows: the Windows driver (build folder default
-# build-windows/) under Wine against the same Linux openssl and sha256sum.
+#   bench/sha256.sh
+#   env (see bench/common.sh): RALLOX_BUILD_DIR, ROUNDS (5), SIZE_MIB (1024),
+#   RALLOX_TARGET=windows: the Windows driver (build folder default
+#   build-windows/) under Wine against the same Linux openssl and sha256sum
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+bench_settings 5 "$@"
+size_mib=${SIZE_MIB:-1024}
 if [[ ${RALLOX_TARGET:-linux} == windows ]]; then
-    build=${1:-${RALLOX_BUILD_DIR:-$root/build-windows}}
+    build=${RALLOX_BUILD_DIR:-$root/build-windows}
     driver=$build/tools/sha256-bench.exe
     # The build's Wine prefix (scripts/test.sh makes it).
     export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     launch="wine $driver"
 else
-    build=${1:-${RALLOX_BUILD_DIR:-$root/build}}
     driver=$build/tools/sha256-bench
     launch=$driver
 fi
-size_mib=${2:-1024}
-rounds=${3:-5}
 if [[ ! -x $driver ]]; then
     echo "missing $driver: build the project first (scripts/test.sh)" >&2
     exit 1
@@ -55,7 +55,7 @@ for name in "${names[@]}"; do
     fi
 done
 
-declare -A times
+declare -A times  # microseconds, space-separated per program
 for ((round = 1; round <= rounds; ++round)); do
     for name in "${names[@]}"; do
         start=$(date +%s%N)
@@ -66,8 +66,8 @@ for ((round = 1; round <= rounds; ++round)); do
 done
 
 median_seconds() {
-    tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END {
-        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.6f", m / 1e6 }'
+    # shellcheck disable=SC2086  # the list splits into its numbers on purpose
+    awk -v m="$(median $1)" 'BEGIN { printf "%.6f", m / 1e6 }'
 }
 
 bytes=$((size_mib * 1024 * 1024))

@@ -2,9 +2,8 @@
 
 #include <SDL3/SDL.h>
 
-#include "main_loop.h"
 #include "screens.h"
-#include "startup.h"
+#include "window_state.h"
 
 const char *press_button;
 const char *shot_prefix;

@@ -3,6 +3,8 @@
 #include <SDL3/SDL.h>
 
 #include "folders.h"
+#include "layout.h"
+#include "paths.h"
 
 PathBuffer found_copy_path;
 int copy_found;
@@ -35,10 +37,10 @@ void take_hit(const char *path)
 
 void find_installed_copy()
 {
+    // A candidate whose path does not fit is passed over, like one that does not exist.
     PathBuffer candidate;
     PathBuffer game_dir;
-    SDL_snprintf(candidate, sizeof candidate, "%s/game", user_dir);
-    if (find_game_dir(candidate, game_dir)) {
+    if (join_path(candidate, user_dir, user_files::game) && find_game_dir(candidate, game_dir)) {
         take_hit(game_dir);
         return;
     }
@@ -52,8 +54,8 @@ void find_installed_copy()
     }
 
     for (const char *relative : home_candidates) {
-        SDL_snprintf(candidate, sizeof candidate, "%s/%s", home, relative);
-        if (SDL_GetPathInfo(candidate, nullptr) && find_game_dir(candidate, game_dir)) {
+        if (join_path(candidate, home, relative) && SDL_GetPathInfo(candidate, nullptr) &&
+            find_game_dir(candidate, game_dir)) {
             take_hit(game_dir);
             return;
         }

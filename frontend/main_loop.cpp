@@ -7,14 +7,15 @@
 #include "copy_search.h"
 #include "fan_pack.h"
 #include "game_start.h"
+#include "job_children.h"
 #include "screens.h"
 #include "setup_job.h"
-#include "startup.h"
 #include "status.h"
+#include "window_state.h"
 
-uint64_t frame_counter;
 std::atomic<int> dialog_done;
 PathBuffer dialog_path;
+bool dialog_open;
 
 namespace {
 
@@ -22,7 +23,11 @@ const SDL_DialogFileFilter installer_filter = {"GOG installer", "exe"};
 
 int launcher_argc;
 char **launcher_argv;
-bool quit_requested;  // lowered at each iteration's event pass
+// Lowered at each iteration's event pass. Once raised, the rest of the
+// iteration's activations and its dialog pick-up are ignored: "Play" twice in
+// one frame would start the game twice, and a job started after the loop
+// decided to end would be abandoned at once.
+bool quit_requested;
 
 // The hit test's last match: the layout never overlaps two buttons. -1: none.
 int button_at(float window_x, float window_y)
@@ -46,6 +51,8 @@ int button_at(float window_x, float window_y)
 
 void open_dialog(ButtonAction action)
 {
+    // Raised first: a dialog that fails at once answers inside the call.
+    dialog_open = true;
     dialog_done.store(0, std::memory_order_relaxed);
     dialog_path[0] = '\0';
     if (action == ACTION_CHOOSE_INSTALLER)
@@ -100,12 +107,13 @@ void handle_event(const SDL_Event &event)
 
 void pick_up_dialog_answer()
 {
-    if (!dialog_done.load(std::memory_order_acquire))
+    if (quit_requested || !dialog_done.load(std::memory_order_acquire))
         return;
     dialog_done.store(0, std::memory_order_relaxed);
-    // An answer that arrives while the working screen is up (a job was
-    // started while the dialog was open) is dropped: a second job would
-    // share the status, the folders and the files with the first.
+    dialog_open = false;
+    // No job starts while a dialog is open, so an answer meets the working
+    // screen only when it came without one; it is dropped: a second job
+    // would share the status, the folders and the files with the first.
     if (dialog_path[0] && current_screen != SCREEN_WORKING) {
         SDL_strlcpy(source_path, dialog_path, sizeof source_path);
         start_job(run_setup_job);
@@ -120,11 +128,20 @@ void switch_screen_at_job_end()
     selected_button = 0;
 }
 
+// What would open a second dialog, or start a job that the open dialog's
+// answer would then start again.
+bool waits_for_the_dialog(ButtonAction action)
+{
+    return dialog_open && (action == ACTION_USE_FOUND_COPY || action == ACTION_CHOOSE_INSTALLER ||
+                           action == ACTION_CHOOSE_FOLDER || action == ACTION_ADD_FAN_PACK);
+}
+
 } // namespace
 
 void activate_button(int index)
 {
-    if (index < 0 || index >= button_count || current_screen == SCREEN_WORKING)
+    if (quit_requested || index < 0 || index >= button_count || current_screen == SCREEN_WORKING ||
+        waits_for_the_dialog(button_actions[index]))
         return;
     switch (button_actions[index]) {
     case ACTION_USE_FOUND_COPY:
@@ -213,6 +230,9 @@ void run_window_loop(int argc, char **argv)
     if (status.done.load(std::memory_order_acquire) == 0) {
         // The abandoned worker may be inside SDL (a lock, a child process, a
         // file); shutting SDL down under it is unsafe, so end the process here.
+        // Its programs would outlive it and go on writing into the user
+        // folder, so they end first.
+        end_job_children();
         std::fflush(nullptr);
         std::_Exit(0);
     }

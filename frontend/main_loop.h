@@ -3,28 +3,34 @@
 // one drawn frame per iteration, the automation hooks, and the shutdown.
 #include <SDL3/SDL.h>
 #include <atomic>
-#include <cstdint>
 
 #include "roots.h"
 
-extern uint64_t frame_counter;         ///< finished iterations; the text cache's clock
 /// Raised by dialog_result_callback (release) after it wrote dialog_path;
 /// the loop tests it (acquire) before reading the path, then lowers it.
 extern std::atomic<int> dialog_done;
 extern PathBuffer dialog_path;         ///< the last dialog's path; empty after a cancel or an error
+/// Main thread: raised when a dialog opens, lowered when the loop picks its
+/// answer up. Meanwhile no button opens another dialog or starts a job.
+extern bool dialog_open;
 
 /// Runs iterations until the loop ends. When a job still runs then, the
-/// process ends here at once (exit code 0) without shutting SDL down under
-/// the worker; otherwise it returns and the caller calls SDL_Quit.
+/// programs it started are ended (end_job_children) and the process ends
+/// here at once (exit code 0) without shutting SDL down under the worker;
+/// otherwise it returns and the caller calls SDL_Quit.
 /// argc and argv are handed on to the game by "Play".
 void run_window_loop(int argc, char **argv);
 
 /// One iteration: scripted press, events, dialog answer, job end, frame
-/// counter, scale, frame, screenshot hook. False when the loop ends.
+/// counter, scale, frame, screenshot hook. False when the loop ends; once
+/// that is decided, the iteration's later activations and its dialog
+/// pick-up are ignored.
 bool run_loop_iteration();
 
 /// Carries out the action of button index of the last drawn frame; ignored
-/// when out of range or while SCREEN_WORKING is shown.
+/// when out of range, while SCREEN_WORKING is shown, once the iteration has
+/// decided to end the loop, and, while a dialog is open, for every button
+/// that would open a dialog or start a job.
 void activate_button(int index);
 
 /// Shows SCREEN_WORKING, sets done 0 then ok 1, and runs body on a detached

@@ -3,9 +3,9 @@
 #include <SDL3/SDL.h>
 
 #include "copy_search.h"
-#include "startup.h"
 #include "status.h"
 #include "text_cache.h"
+#include "window_state.h"
 #include "wrapped_text.h"
 
 const char *const button_labels[7] = {
@@ -19,7 +19,6 @@ const char *const button_labels[7] = {
 };
 
 Screen current_screen = SCREEN_START;
-float ui_scale = 1.0f;
 ButtonRect button_rects[8];
 ButtonAction button_actions[8];
 int button_count;
@@ -82,11 +81,6 @@ void draw_progress_bar(double progress, float logical_width)
 }
 
 } // namespace
-
-int font_pixel_size(int size)
-{
-    return static_cast<int>(ui_scale * static_cast<float>(size));
-}
 
 void lay_out_buttons(float logical_width)
 {

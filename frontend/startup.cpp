@@ -1,16 +1,15 @@
 #include "startup.h"
 
+#include <SDL3/SDL.h>
+
 #include "embedded_font.h"
 #include "folders.h"
 #include "game_start.h"
+#include "layout.h"
+#include "paths.h"
 #include "roots.h"
 #include "user_folder.h"
-
-char version_number[32];
-FT_Library font_library;
-FT_Face font_face;
-SDL_Window *window;
-SDL_Renderer *renderer;
+#include "window_state.h"
 
 void resolve_folders()
 {
@@ -34,9 +33,12 @@ void resolve_folders()
 
 void read_version_line()
 {
+    // A path that does not fit counts as a VERSION that cannot be read: its
+    // beginning may name another file.
     PathBuffer path;
-    SDL_snprintf(path, sizeof path, "%s/%s", bundle_dir, "VERSION");
-    char *data = static_cast<char *>(SDL_LoadFile(path, nullptr));
+    char *data = nullptr;
+    if (join_path(path, bundle_dir, bundle_files::version))
+        data = static_cast<char *>(SDL_LoadFile(path, nullptr));
     SDL_strlcpy(version_line, data ? data : "unknown", sizeof version_line);
     SDL_free(data);
     for (char *p = version_line; *p; ++p) {
@@ -71,9 +73,12 @@ CommandLine parse_command_line(int argc, char **argv)
 
 bool try_quick_start(int argc, char **argv)
 {
+    PathJoins joins;
     PathBuffer stamp_path, game_path;
-    SDL_snprintf(stamp_path, sizeof stamp_path, "%s/%s", user_dir, "bin/VERSION");
-    SDL_snprintf(game_path, sizeof game_path, "%s/%s", user_dir, "bin/rallox.exe");
+    joins.join(stamp_path, user_dir, user_files::build_stamp);
+    joins.join(game_path, user_dir, user_files::game_program);
+    if (joins.cut)
+        return false;
     char *stamp = static_cast<char *>(SDL_LoadFile(stamp_path, nullptr));
     if (!stamp)
         return false;
@@ -96,8 +101,15 @@ bool open_window()
         SDL_Log("FreeType could not open the font");
         return false;
     }
+    // Without a window or a renderer the loop would only spin on a blank
+    // window: fail here, before the first frame.
     window = SDL_CreateWindow("RALLOX", 1000, 600, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
-    renderer = SDL_CreateRenderer(window, nullptr);
+    if (window)
+        renderer = SDL_CreateRenderer(window, nullptr);
+    if (!renderer) {
+        SDL_Log("SDL: %s", SDL_GetError());
+        return false;
+    }
     SDL_SetRenderVSync(renderer, 1);
     return true;
 }

@@ -1,9 +1,6 @@
 #pragma once
 // Start-up: the roots, the version line, the command line, the immediate
 // start of a current build, and the window. Main thread, before any job.
-#include <SDL3/SDL.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 struct CommandLine {
     bool force_window = false;         ///< "--setup"
@@ -12,22 +9,17 @@ struct CommandLine {
     const char *source_arg = nullptr;  ///< the argument after "--setup-from"
 };
 
-extern char version_number[32];  ///< shown beside the title; empty when the line names none
-extern FT_Library font_library;
-extern FT_Face font_face;
-extern SDL_Window *window;
-extern SDL_Renderer *renderer;
-
 /// bundle_dir from RALLOX_BUNDLE or the base path, user_dir from RALLOX_USER
 /// or the platform default; creates user_dir.
 void resolve_folders();
 /// version_line from the bundle's VERSION (first line, 127 bytes, "unknown"
-/// when unreadable) and version_number from it.
+/// when unreadable) and version_number (window_state.h) from it.
 void read_version_line();
 CommandLine parse_command_line(int argc, char **argv);
 /// Starts the built game and returns true when <user_dir>/bin/VERSION equals
 /// version_line and bin/rallox.exe exists.
 bool try_quick_start(int argc, char **argv);
-/// SDL video + gamepad, FreeType with the embedded font, window and renderer.
-/// False after logging the reason ("SDL: %s" or the FreeType line).
+/// SDL video + gamepad, FreeType with the embedded font, window and renderer
+/// (window_state.h). False after logging the reason: "SDL: %s" when SDL, the
+/// window or the renderer failed, or the FreeType line.
 bool open_window();

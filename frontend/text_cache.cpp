@@ -1,10 +1,6 @@
 #include "text_cache.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-#include "main_loop.h"
-#include "startup.h"
+#include "window_state.h"
 
 TextCacheEntry text_cache[96];
 

@@ -2,9 +2,8 @@
 
 #include <SDL3/SDL.h>
 
-#include "screens.h"
-#include "startup.h"
 #include "text_cache.h"
+#include "window_state.h"
 
 namespace {
 

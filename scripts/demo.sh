@@ -7,8 +7,11 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/deps.sh"
 build="${RALLOX_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" >/dev/null
+# Quiet when the build succeeds; its whole output when it fails.
+build_log=$(mktemp)
+trap 'rm -f "$build_log"' EXIT
+{ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build "$build"; } >"$build_log" 2>&1 ||
+  { cat "$build_log" >&2; echo "demo: the build failed" >&2; exit 1; }
 
 out="$root/demo-out"
 rm -rf "$out"
@@ -59,8 +62,9 @@ if [ "${status:-0}" -ne 0 ]; then
   exit 1
 fi
 
+# The game starts in the background; a busy machine may take a while.
 wait_for_game() {
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 1200); do
     [ "$(wc -l < "$RALLOX_STANDIN_GAME_LOG" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
     sleep 0.05
   done

@@ -21,10 +21,15 @@ packages=(
   libfreetype-dev libgtest-dev
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
   libxss-dev libxkbcommon-dev libxtst-dev libdbus-1-dev libudev-dev
-  xvfb xauth innoextract curl tar patch openssl python3 python3-fonttools fonts-urw-base35
+  xvfb xauth innoextract curl tar patch openssl python3 python3-fonttools fonts-cantarell
 )
 if [ "$target" = windows ]; then
   packages+=(mingw-w64 wine wine64)
+fi
+# The fuzz build (scripts/fuzz.sh) links clang's libFuzzer runtime, which
+# the clang package only recommends.
+if [ "${RALLOX_FUZZ:-}" = "ON" ]; then
+  packages+=(libclang-rt-14-dev)
 fi
 
 missing=()
@@ -112,7 +117,8 @@ build_linux_sdl() {
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
     -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF -DSDL_VULKAN=OFF -DSDL_GPU=OFF \
     -DSDL_X11=ON -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON -DSDL_DIALOG=ON -DSDL_VIRTUAL_JOYSTICK=ON \
-    -DSDL_HIDAPI=ON -DSDL_DBUS=ON -DSDL_LIBUDEV=ON >"$deps/sdl3-configure.log"
+    -DSDL_HIDAPI=ON -DSDL_DBUS=ON -DSDL_LIBUDEV=ON >"$deps/sdl3-configure.log" 2>&1 ||
+    { tail -n 40 "$deps/sdl3-configure.log" >&2; exit 1; }
   cmake --build "$deps/sdl3-build" >"$deps/sdl3-build.log" 2>&1 ||
     { tail -n 40 "$deps/sdl3-build.log" >&2; exit 1; }
   cmake --install "$deps/sdl3-build" >/dev/null

@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "folder_listings.h"
 #include "folders.h"
+#include "layout.h"
+#include "paths.h"
 #include "platform.h"
 #include "sha256.h"
 #include "status.h"
@@ -33,21 +36,113 @@ void fail_out_of_memory(char *text)
     set_status("Could not read the list of the game's files", SDL_GetError());
 }
 
-void fail_entry(const char *format, const char *path)
+constexpr char copy_failed[] = "Could not copy the game's files";
+
+int fail_entry(const char *format, const char *path)
 {
     char detail[512];
     SDL_snprintf(detail, sizeof detail, format, path);
     set_status("This isn't the GOG copy of RALLOX", detail);
+    return 0;
 }
 
-// The destination is written with '/' alone: Windows takes it as well as '\',
-// and elsewhere a '\' would end up inside a file name instead of between folders.
-void destination_path(const char *game_dir, const char *manifest_path, char *out)
+int fail_missing(const char *path) { return fail_entry("%s is missing: this needs the GOG release of RALLOX", path); }
+int fail_wrong_file(const char *path)
 {
-    SDL_snprintf(out, sizeof(PathBuffer), "%s/%s", game_dir, manifest_path);
-    for (char *p = out + SDL_strlen(game_dir); *p; ++p)
-        if (*p == '\\')
-            *p = '/';
+    return fail_entry("%s is not the GOG release's (another version, or damaged)", path);
+}
+
+int fail_copy(const char *error)
+{
+    set_status(copy_failed, error);
+    return 0;
+}
+
+// The next path component: the run of bytes up to a separator, cut to 255.
+size_t next_component(const char *position, char (&component)[256])
+{
+    const size_t length = strcspn(position, "/\\");
+    SDL_strlcpy(component, position, SDL_min(length + 1, sizeof component));
+    return length;
+}
+
+const char *skip_separators(const char *position)
+{
+    while (is_path_separator(*position))
+        ++position;
+    return position;
+}
+
+// Where a listed file goes below the game folder. Each component takes the
+// spelling of an entry already there that matches it without regard to case,
+// so that one folder is never split in two however the manifest spells it
+// (the game is written for a file system that ignores case); the components
+// from the first one with no such entry on take the manifest's spelling and
+// are yet to be made. Written with '/' alone: Windows takes it as well as
+// '\', and elsewhere a '\' would end up inside a file name.
+struct Destination {
+    PathBuffer path;    ///< the file
+    PathBuffer folder;  ///< the folder it goes into
+    size_t ends[128];   ///< where each component ends in path (255 bytes hold at most 128)
+    int count = 0;      ///< components
+    int existing = 0;   ///< leading components found on disk; count: the file's name exists
+};
+
+// False when the path does not fit; path then holds its beginning.
+bool resolve_destination(FolderListings &listings, const char *game_dir, const char *manifest_path, Destination &out)
+{
+    SDL_strlcpy(out.path, game_dir, sizeof out.path);
+    bool on_disk = true;
+    for (const char *position = skip_separators(manifest_path); *position;) {
+        char component[256];
+        const size_t length = next_component(position, component);
+        const char *name = component;
+        if (on_disk) {
+            if (const char *real_name = find_name(folder_listing(listings, out.path), component)) {
+                name = real_name;
+                ++out.existing;
+            } else {
+                on_disk = false;
+            }
+        }
+        PathBuffer longer;
+        const bool whole = join_path(longer, out.path, name);
+        SDL_strlcpy(out.path, longer, sizeof out.path);
+        if (!whole)
+            return false;
+        out.ends[out.count++] = SDL_strlen(out.path);
+        position = skip_separators(position + length);
+    }
+    SDL_strlcpy(out.folder, out.path, sizeof out.folder);
+    out.folder[out.count > 1 ? out.ends[out.count - 2] : SDL_strlen(game_dir)] = '\0';
+    return true;
+}
+
+// Makes the folders that the destination names and the disk does not hold yet.
+// Failures go unreported: the copy into a folder that is not there fails.
+void make_destination_folders(FolderListings &listings, const char *game_dir, const Destination &dest)
+{
+    FolderListing &game = folder_listing(listings, game_dir);
+    if (!game.listed) {
+        create_dirs(game_dir);
+        game.listed = true;
+    }
+    PathBuffer parent, folder;
+    SDL_strlcpy(parent, game_dir, sizeof parent);
+    for (int k = 0; k + 1 < dest.count; ++k) {
+        SDL_strlcpy(folder, dest.path, dest.ends[k] + 1);
+        if (k >= dest.existing) {
+            SDL_CreateDirectory(folder);
+            add_folder(listings, parent, folder, folder + SDL_strlen(parent) + 1);
+        }
+        SDL_strlcpy(parent, folder, sizeof parent);
+    }
+}
+
+int hash_matches(const char *path, const ManifestEntry &entry)
+{
+    DigestHex digest;
+    return sha256_file(path, digest) && SDL_strcmp(digest, entry.digest) == 0;
 }
 
 } // namespace
@@ -56,7 +151,8 @@ int load_manifest()
 {
     if (!manifest_entries) {
         PathBuffer manifest_path;
-        SDL_snprintf(manifest_path, sizeof manifest_path, "%s/%s", bundle_dir, "builds/gog_1_0.manifest.sha256");
+        if (!join_path(manifest_path, bundle_dir, bundle_files::manifest))
+            return fail_path_too_long("The download is incomplete", manifest_path);
         char *text = static_cast<char *>(SDL_LoadFile(manifest_path, nullptr));
         if (!text) {
             fail_manifest_missing();  // the table stays unloaded, so a later call reads again
@@ -98,36 +194,24 @@ int load_manifest()
     return 1;
 }
 
-SDL_EnumerationResult SDLCALL match_name_callback(void *userdata, const char *, const char *fname)
+int resolve_game_path(FolderListings &listings, const char *root, const char *manifest_path, char *out)
 {
-    NameMatch *match = static_cast<NameMatch *>(userdata);
-    if (SDL_strcasecmp(fname, match->wanted) != 0)
-        return SDL_ENUM_CONTINUE;
-    SDL_strlcpy(match->real_name, fname, sizeof match->real_name);
-    return SDL_ENUM_SUCCESS;
-}
-
-int resolve_game_path(const char *root, const char *manifest_path, char *out)
-{
-    SDL_strlcpy(out, root, sizeof(PathBuffer));
-    const char *position = manifest_path;
-    for (;;) {
-        const size_t length = strcspn(position, "/\\");
+    if (SDL_strlcpy(out, root, sizeof(PathBuffer)) >= sizeof(PathBuffer))
+        return -1;
+    for (const char *position = manifest_path;;) {
         char component[256];
-        SDL_strlcpy(component, position, SDL_min(length + 1, sizeof component));
-        NameMatch match;
-        match.wanted = component;
-        match.real_name[0] = '\0';
-        SDL_EnumerateDirectory(out, match_name_callback, &match);
+        const size_t length = next_component(position, component);
         // An empty, "." or ".." component matches no listed entry, so nothing
         // outside the root can be reached.
-        if (match.real_name[0] == '\0')
+        const char *real_name = find_name(folder_listing(listings, out), component);
+        if (!real_name)
             return 0;
-        SDL_strlcat(out, "/", sizeof(PathBuffer));
-        SDL_strlcat(out, match.real_name, sizeof(PathBuffer));
-        position += length;
-        while (is_path_separator(*position))
-            ++position;
+        PathBuffer longer;
+        const bool whole = join_path(longer, out, real_name);
+        SDL_strlcpy(out, longer, sizeof(PathBuffer));
+        if (!whole)
+            return -1;
+        position = skip_separators(position + length);
         if (*position == '\0')
             return 1;
     }
@@ -138,9 +222,22 @@ int check_game_copy(const char *root)
     if (!load_manifest())
         return 0;
 
-    PathBuffer game_dir;
-    SDL_snprintf(game_dir, sizeof game_dir, "%s/%s", user_dir, "game");
+    // Both are needed on every road, so a user folder too long for them fails
+    // before any file is looked at.
+    PathJoins joins;
+    PathBuffer game_dir, stamp;
+    joins.join(game_dir, user_dir, user_files::game);
+    joins.join(stamp, game_dir, check_stamp);
+    if (joins.cut)
+        return fail_path_too_long(copy_failed, joins.cut);
     const bool copying = SDL_strcmp(root, game_dir) != 0;
+
+    // Every folder is listed once per check. Those of the game folder drop
+    // what a killed copy left behind.
+    FolderListings game_listings, copy_listings;
+    game_listings.leftover = copy_temp;
+    FolderListings &source_listings = copying ? copy_listings : game_listings;
+    bool game_changed = false;
 
     for (int i = 0; i < manifest_count; ++i) {
         const ManifestEntry &entry = manifest_entries[i];
@@ -148,37 +245,76 @@ int check_game_copy(const char *root)
         set_status("Checking your copy of RALLOX", entry.path);
 
         PathBuffer resolved;
-        if (!resolve_game_path(root, entry.path, resolved)) {
-            fail_entry("%s is missing: this needs the GOG release of RALLOX", entry.path);
-            return 0;
+        const int found = resolve_game_path(source_listings, root, entry.path, resolved);
+        if (found < 0)
+            return fail_path_too_long(copy_failed, resolved);
+        if (found == 0)
+            return fail_missing(entry.path);
+        // Only a regular file (a link to one included) is opened: a FIFO or a
+        // device would block the check or never end.
+        SDL_PathInfo info;
+        if (!SDL_GetPathInfo(resolved, &info) || info.type != SDL_PATHTYPE_FILE)
+            return fail_wrong_file(entry.path);
+
+        Destination dest;
+        if (copying && !resolve_destination(game_listings, game_dir, entry.path, dest))
+            return fail_path_too_long(copy_failed, dest.path);
+        // SDL_CopyFile truncates its destination first, so a file copied onto
+        // itself (the game folder under another spelling) would be lost: such
+        // a file is checked where it stands.
+        if (!copying || (dest.existing == dest.count && same_file(resolved, dest.path))) {
+            if (!hash_matches(resolved, entry))
+                return fail_wrong_file(entry.path);
+            continue;
+        }
+
+        // The file is copied under a temporary name beside its destination,
+        // the copy is hashed (the source is read once, and what is hashed is
+        // what lands), and only a copy that matches replaces the listed name.
+        // A source that changes meanwhile, a failed copy or a kill never
+        // leaves a wrong or cut file under a listed name.
+        PathBuffer temporary;
+        if (!join_path(temporary, dest.folder, copy_temp))
+            return fail_path_too_long(copy_failed, temporary);
+        make_destination_folders(game_listings, game_dir, dest);
+        if (!SDL_CopyFile(resolved, temporary)) {
+            char error[1024];
+            SDL_strlcpy(error, SDL_GetError(), sizeof error);
+            SDL_RemovePath(temporary);
+            // A source that cannot be opened is a wrong file, as when it is
+            // hashed in place.
+            SDL_IOStream *source = SDL_IOFromFile(resolved, "rb");
+            if (!source)
+                return fail_wrong_file(entry.path);
+            SDL_CloseIO(source);
+            return fail_copy(error);
         }
         DigestHex digest;
-        if (!sha256_file(resolved, digest) || SDL_strcmp(digest, entry.digest) != 0) {
-            fail_entry("%s is not the GOG release's (another version, or damaged)", entry.path);
+        if (!sha256_file(temporary, digest)) {
+            fail_copy(SDL_GetError());
+            SDL_RemovePath(temporary);
             return 0;
         }
-        if (!copying)
-            continue;
-
-        PathBuffer destination;
-        destination_path(game_dir, entry.path, destination);
-        PathBuffer folder;
-        SDL_strlcpy(folder, destination, sizeof folder);
-        if (char *last = SDL_strrchr(folder, '/'))
-            *last = '\0';
-        create_dirs(folder);
-        // SDL_CopyFile truncates its destination first, so a file copied onto
-        // itself (the game folder under another spelling) would be lost.
-        if (same_file(resolved, destination))
-            continue;
-        if (!SDL_CopyFile(resolved, destination)) {
-            set_status("Could not copy the game's files", SDL_GetError());
+        if (SDL_strcmp(digest, entry.digest) != 0) {
+            SDL_RemovePath(temporary);
+            return fail_wrong_file(entry.path);
+        }
+        // From the first file replaced on, the game folder is no longer the
+        // copy an earlier stamp vouched for: a check that fails or is killed
+        // from here on leaves no stamp, so the next start checks again.
+        if (!game_changed) {
+            SDL_RemovePath(stamp);
+            game_changed = true;
+        }
+        if (!SDL_RenamePath(temporary, dest.path)) {
+            fail_copy(SDL_GetError());
+            SDL_RemovePath(temporary);
             return 0;
         }
+        if (dest.existing < dest.count)
+            add_name(folder_listing(game_listings, dest.folder), dest.path + SDL_strlen(dest.folder) + 1);
     }
 
-    PathBuffer stamp;
-    SDL_snprintf(stamp, sizeof stamp, "%s/%s", game_dir, ".gog-checked");
     SDL_SaveFile(stamp, version_line, SDL_strlen(version_line));
     set_progress(1.0);
     return 1;

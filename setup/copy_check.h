@@ -3,7 +3,6 @@
 // (builds/gog_1_0.manifest.sha256) and copies each checked file into
 // <user_dir>/game, then stamps that folder with .gog-checked. Reports only
 // through status. Job thread only; the manifest table is process-wide.
-#include <SDL3/SDL_filesystem.h>
 #include "roots.h"
 
 struct ManifestEntry {
@@ -14,17 +13,23 @@ struct ManifestEntry {
 extern ManifestEntry *manifest_entries;  ///< null until loaded; kept for the process
 extern int manifest_count;
 
-struct NameMatch {
-    const char *wanted;   ///< path component sought
-    char real_name[256];  ///< the folder entry that matched, as the disk spells it
-};
+struct FolderListings;
 
 /// Takes the entries in manifest order: progress i / count, then the entry's
-/// path as detail, resolve, hash, and copy to <user_dir>/game/<path> ('\'
-/// written as '/') unless root is spelled exactly as that folder. A file that
-/// already is its own destination (same device and inode) is not copied.
+/// path as detail, resolve, and, unless root is spelled exactly as
+/// <user_dir>/game, copy to <user_dir>/game/<path>. Only a regular file (or a
+/// link to one) is read. A copy goes to a temporary name beside its
+/// destination, is hashed there and renamed over the listed name only when it
+/// matches; each folder of the destination reuses an entry whose name matches
+/// without regard to case, else takes the manifest's spelling ('\' written as
+/// '/'). A file that already is its own destination (same device and inode),
+/// and every file when nothing is copied, is hashed where it stands. Each
+/// folder is listed once per call.
 /// 1: every entry passed, stamp written (its failure ignored), progress 1.
-/// 0: the first failing entry set the status; files copied so far stay.
+/// 0: the first failing entry set the status; files copied so far stay, and
+/// the stamp is gone once a file in the game folder was replaced. A path that
+/// does not fit its buffer fails with "Could not copy the game's files" and
+/// "path too long: <its beginning>" before anything is written there.
 /// The user's copy under root is only read.
 int check_game_copy(const char *root);
 /// 1 when the table holds at least one entry, else 0 with the failure status
@@ -33,6 +38,7 @@ int check_game_copy(const char *root);
 /// so that a later call reads the file again.
 int load_manifest();
 /// Resolves a manifest path under root, matching each component without
-/// regard to case. 1 with out (1024 bytes) filled, 0 when missing.
-int resolve_game_path(const char *root, const char *manifest_path, char *out);
-SDL_EnumerationResult SDLCALL match_name_callback(void *userdata, const char *dirname, const char *fname);
+/// regard to case against the folder listings (read on first use). 1 with out
+/// (1024 bytes) filled, 0 when missing, -1 when the path on disk does not fit
+/// out (out then holds its beginning).
+int resolve_game_path(FolderListings &listings, const char *root, const char *manifest_path, char *out);

@@ -2,6 +2,10 @@
 
 #include <SDL3/SDL.h>
 
+#include <string_view>
+
+#include "layout.h"
+#include "paths.h"
 #include "roots.h"
 #include "status.h"
 
@@ -10,19 +14,22 @@ namespace {
 const char mods_header[] = "# RALLOX: folders of fan cars and maps, one per line\n";
 const char mods_switch[] = "\nmods = on\n";
 
-// Adds line to pending unless text (null: no file) already holds it.
-void gather_missing_line(const char *text, const char *line, char *pending, size_t capacity)
+// Searches all size bytes: a NUL in the file must not hide what follows it,
+// or every run would append the lines behind it again.
+bool holds(const char *text, size_t size, const char *wanted)
 {
-    if (!text || !SDL_strstr(text, line))
+    return text && std::string_view(text, size).find(wanted) != std::string_view::npos;
+}
+
+// Adds line to pending unless text (null: no file) already holds it.
+void gather_missing_line(const char *text, size_t size, const char *line, char *pending, size_t capacity)
+{
+    if (!holds(text, size, line))
         SDL_strlcat(pending, line, capacity);
 }
 
-} // namespace
-
-void register_fan_pack(const char *mods_dir)
+void append_missing_mods_lines(const char *mods_path, const char *mods_dir)
 {
-    PathBuffer mods_path;
-    SDL_snprintf(mods_path, sizeof mods_path, "%s/%s", user_dir, "mods.txt");
     size_t loaded_size = 0;
     char *loaded = static_cast<char *>(SDL_LoadFile(mods_path, &loaded_size));
 
@@ -32,9 +39,9 @@ void register_fan_pack(const char *mods_dir)
     pending[0] = '\0';
     char line[1200];
     SDL_snprintf(line, sizeof line, "%s %s/%s\n", "cars", mods_dir, "Cars");
-    gather_missing_line(loaded, line, pending, sizeof pending);
+    gather_missing_line(loaded, loaded_size, line, pending, sizeof pending);
     SDL_snprintf(line, sizeof line, "%s %s/%s\n", "maps", mods_dir, "Maps");
-    gather_missing_line(loaded, line, pending, sizeof pending);
+    gather_missing_line(loaded, loaded_size, line, pending, sizeof pending);
 
     if (SDL_IOStream *out = SDL_IOFromFile(mods_path, "ab")) {
         if (!loaded)
@@ -47,17 +54,32 @@ void register_fan_pack(const char *mods_dir)
         SDL_CloseIO(out);
     }
     SDL_free(loaded);
+}
 
-    PathBuffer options_path;
-    SDL_snprintf(options_path, sizeof options_path, "%s/%s", user_dir, "options.txt");
-    char *options = static_cast<char *>(SDL_LoadFile(options_path, nullptr));
-    if (!options || !SDL_strstr(options, "\nmods = on")) {
+void switch_mods_on(const char *options_path)
+{
+    size_t size = 0;
+    char *options = static_cast<char *>(SDL_LoadFile(options_path, &size));
+    if (!holds(options, size, "\nmods = on")) {
         if (SDL_IOStream *out = SDL_IOFromFile(options_path, "ab")) {
             SDL_IOprintf(out, "%s", mods_switch);
             SDL_CloseIO(out);
         }
     }
     SDL_free(options);
+}
+
+} // namespace
+
+void register_fan_pack(const char *mods_dir)
+{
+    // Like a file that cannot be opened, a path that does not fit is skipped:
+    // nothing is ever written under its beginning.
+    PathBuffer mods_path, options_path;
+    if (join_path(mods_path, user_dir, user_files::mods_list))
+        append_missing_mods_lines(mods_path, mods_dir);
+    if (join_path(options_path, user_dir, user_files::options))
+        switch_mods_on(options_path);
 
     set_progress(1.0);
     set_status("Fan cars and maps added", "they show up in the game's car and map lists");

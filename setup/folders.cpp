@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 
+#include "paths.h"
 #include "platform.h"
 
 bool is_path_separator(char c) { return c == '/' || c == '\\'; }
@@ -32,8 +33,11 @@ void create_dirs(const char *path)
 
 SDL_EnumerationResult SDLCALL remove_tree_callback(void *, const char *dirname, const char *fname)
 {
+    // A cut path could name something else: such an entry stays, like one
+    // that cannot be removed.
     char path[1024];
-    SDL_snprintf(path, sizeof path, "%s%s", dirname, fname);
+    if (!join_listed_path(path, sizeof path, dirname, fname))
+        return SDL_ENUM_CONTINUE;
     // The tree may hold what an untrusted installer wrote: a link is removed
     // itself, never followed, so nothing outside the tree can be deleted.
     SDL_PathInfo info;
@@ -58,7 +62,7 @@ SDL_EnumerationResult SDLCALL find_game_exe_callback(void *userdata, const char 
 {
     GameExeSearch *search = static_cast<GameExeSearch *>(userdata);
     char path[1024];
-    SDL_snprintf(path, sizeof path, "%s%s", dirname, fname);
+    const bool path_fits = join_listed_path(path, sizeof path, dirname, fname);
 
     if (SDL_strcasecmp(fname, "Game.exe") == 0) {
         SDL_strlcpy(search->out_dir, dirname, search->out_capacity);
@@ -66,7 +70,8 @@ SDL_EnumerationResult SDLCALL find_game_exe_callback(void *userdata, const char 
         search->found = 1;
         return SDL_ENUM_SUCCESS;
     }
-    if (search->depth > 2)
+    // A folder whose path does not fit is not entered, like one that cannot be read.
+    if (search->depth > 2 || !path_fits)
         return SDL_ENUM_CONTINUE;
     SDL_PathInfo info;
     if (!SDL_GetPathInfo(path, &info) || info.type != SDL_PATHTYPE_DIRECTORY)

@@ -2,13 +2,19 @@
 
 #include <SDL3/SDL.h>
 
+#include "layout.h"
+#include "paths.h"
 #include "platform.h"
+#include "process_start.h"
 #include "roots.h"
 
 void start_built_game(int argc, char **argv)
 {
+    // Reports nothing, like a game that cannot be started: a cut path could
+    // name another program.
     PathBuffer program;
-    SDL_snprintf(program, sizeof program, "%s/%s", user_dir, "bin/rallox.exe");
+    if (!join_path(program, user_dir, user_files::game_program))
+        return;
 
     const char *args[1 + 61 + 1];
     int count = 0;
@@ -19,14 +25,11 @@ void start_built_game(int argc, char **argv)
     }
     args[count] = nullptr;
 
-    SDL_PropertiesID props = SDL_CreateProperties();
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, args);
-    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_BACKGROUND_BOOLEAN, true);
-    // The game runs on after the launcher has ended.
+    // Not a child of any job: nothing waits for it, and it runs on after the
+    // launcher ends (outside the launcher's kill-on-close job on Windows).
     set_children_outlive_launcher(true);
-    SDL_Process *process = SDL_CreateProcessWithProperties(props);
+    SDL_Process *process = start_process(args, {.background = true});
     set_children_outlive_launcher(false);
-    SDL_DestroyProperties(props);
     if (process)
         SDL_DestroyProcess(process);
 }

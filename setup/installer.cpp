@@ -4,16 +4,21 @@
 
 #include "copy_check.h"
 #include "folders.h"
+#include "layout.h"
+#include "paths.h"
 #include "process_runner.h"
-#include "setup_job.h"
+#include "roots.h"
 #include "status.h"
 
 int unpack_installer()
 {
-    PathBuffer unpacker;
-    SDL_snprintf(unpacker, sizeof unpacker, "%s/%s", bundle_dir, "innoextract.exe");
-    PathBuffer unpack_dir;
-    SDL_snprintf(unpack_dir, sizeof unpack_dir, "%s/%s", user_dir, "build/unpack");
+    // A cut unpack folder could name another folder, which would be removed.
+    PathJoins joins;
+    PathBuffer unpacker, unpack_dir;
+    joins.join(unpacker, bundle_dir, bundle_files::unpacker);
+    joins.join(unpack_dir, user_dir, user_files::unpack);
+    if (joins.cut)
+        return fail_path_too_long("Could not unpack the installer", joins.cut);
 
     set_status("Unpacking the GOG installer", "nothing in it is run, only read");
     set_progress(-1.0);

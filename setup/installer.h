@@ -6,5 +6,7 @@
 // whatever happened. The installer is only read. Job thread only.
 
 /// 1 when the copy inside the installer passed the check and now lies in
-/// <user_dir>/game; 0 with the failure status set.
+/// <user_dir>/game; 0 with the failure status set. Paths that do not fit fail
+/// with "Could not unpack the installer" and "path too long: ..." before
+/// anything is removed or run.
 int unpack_installer();

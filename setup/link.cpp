@@ -3,6 +3,8 @@
 #include <SDL3/SDL.h>
 
 #include "compile.h"
+#include "layout.h"
+#include "paths.h"
 #include "process_runner.h"
 #include "roots.h"
 #include "status.h"
@@ -11,14 +13,18 @@ int link_game()
 {
     set_status("Building the game", "linking it with the runtime");
 
-    PathBuffer linker, executable, runtime, sdl, lib_dir, ngx, freetype;
-    SDL_snprintf(linker, sizeof linker, "%s/%s", bundle_dir, "zig/zig.exe");
-    SDL_snprintf(executable, sizeof executable, "%s/%s", user_dir, "bin/rallox.exe");
-    SDL_snprintf(runtime, sizeof runtime, "%s/%s", bundle_dir, "lib/libruntime.a");
-    SDL_snprintf(sdl, sizeof sdl, "%s/%s", bundle_dir, "lib/libSDL3.a");
-    SDL_snprintf(lib_dir, sizeof lib_dir, "%s/%s", bundle_dir, "lib");
-    SDL_snprintf(ngx, sizeof ngx, "%s/%s", bundle_dir, "lib/nvsdk_ngx_d.lib");
-    SDL_snprintf(freetype, sizeof freetype, "%s/%s", bundle_dir, "lib/libfreetype.a");
+    PathJoins joins;
+    PathBuffer linker, executable, stamp, runtime, sdl, lib_dir, ngx, freetype;
+    joins.join(linker, bundle_dir, bundle_files::toolchain);
+    joins.join(executable, user_dir, user_files::game_program);
+    joins.join(stamp, user_dir, user_files::build_stamp);
+    joins.join(runtime, bundle_dir, bundle_files::runtime_lib);
+    joins.join(sdl, bundle_dir, bundle_files::sdl_lib);
+    joins.join(lib_dir, bundle_dir, bundle_files::lib);
+    joins.join(ngx, bundle_dir, bundle_files::ngx_lib);
+    joins.join(freetype, bundle_dir, bundle_files::freetype_lib);
+    if (joins.cut)
+        return fail_path_too_long("Linking failed", joins.cut);
 
     const char *args[128];
     int count = 0;
@@ -40,7 +46,20 @@ int link_game()
         args[count++] = arg;
     args[count] = nullptr;
 
-    if (run_logged_process(args) != 0) {
+    // The linker rewrites bin/rallox.exe in place. Were the launcher killed
+    // meanwhile, an earlier stamp would vouch for a partial game and every
+    // later start would start it; without the stamp the setup is offered
+    // again. A link that fails puts the earlier stamp back as it was.
+    size_t stamp_size = 0;
+    void *earlier_stamp = SDL_LoadFile(stamp, &stamp_size);
+    if (earlier_stamp)
+        SDL_RemovePath(stamp);
+    const int exit_code = run_logged_process(args);
+    if (exit_code != 0 && earlier_stamp)
+        SDL_SaveFile(stamp, earlier_stamp, stamp_size);
+    SDL_free(earlier_stamp);
+
+    if (exit_code != 0) {
         set_status("Linking failed", error_detail);
         return 0;
     }
@@ -50,9 +69,18 @@ int link_game()
 SDL_EnumerationResult SDLCALL copy_helper_file_callback(void *userdata, const char *, const char *fname)
 {
     HelperCopy *copy = static_cast<HelperCopy *>(userdata);
+    PathJoins joins;
     PathBuffer source, target;
-    SDL_snprintf(source, sizeof source, "%s/%s", copy->src_dir, fname);
-    SDL_snprintf(target, sizeof target, "%s/%s", copy->dst_dir, fname);
+    joins.join(source, copy->src_dir, fname);
+    joins.join(target, copy->dst_dir, fname);
+    if (joins.cut) {
+        // Reported like a failed copy, through the error text the walk leaves.
+        char detail[1100];
+        describe_cut_path(detail, sizeof detail, joins.cut);
+        SDL_SetError("%s", detail);
+        copy->ok = 0;
+        return SDL_ENUM_FAILURE;
+    }
 
     SDL_PathInfo info;
     if (!SDL_GetPathInfo(source, &info) || info.type != SDL_PATHTYPE_FILE)
@@ -66,9 +94,12 @@ SDL_EnumerationResult SDLCALL copy_helper_file_callback(void *userdata, const ch
 
 int copy_helper_files()
 {
+    PathJoins joins;
     PathBuffer src_dir, dst_dir;
-    SDL_snprintf(src_dir, sizeof src_dir, "%s/%s", bundle_dir, "bin");
-    SDL_snprintf(dst_dir, sizeof dst_dir, "%s/%s", user_dir, "bin");
+    joins.join(src_dir, bundle_dir, bundle_files::bin);
+    joins.join(dst_dir, user_dir, user_files::bin);
+    if (joins.cut)
+        return fail_path_too_long("Could not copy the game's helper files", joins.cut);
     HelperCopy copy = {src_dir, dst_dir, 1};
 
     // A bundle without a bin folder lists nothing, which is no failure.

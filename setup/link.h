@@ -9,9 +9,13 @@ struct HelperCopy {
     int ok;               ///< 0 once a copy failed
 };
 
-/// 1 when the linker exited with 0, else 0 with "Linking failed" set.
+/// 1 when the linker exited with 0, else 0 with "Linking failed" set (detail
+/// "path too long: ..." when a path does not fit; the linker is not run then).
+/// bin/VERSION is removed while the linker runs, so a link cut short leaves
+/// no stamp; a failed link writes the earlier stamp back unchanged.
 int link_game();
-/// 1 when no copy failed (also without a bundle bin folder), else 0 with the status set.
+/// 1 when no copy failed (also without a bundle bin folder), else 0 with the
+/// status set; a path that does not fit is a failed copy ("path too long: ...").
 int copy_helper_files();
 SDL_EnumerationResult SDLCALL copy_helper_file_callback(void *userdata, const char *dirname, const char *fname);
 /// Writes version_line, with no line end, to path. Returns SDL_SaveFile's result.

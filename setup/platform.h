@@ -1,5 +1,6 @@
 #pragma once
 // The few places where the host platform shows through, one function each.
+#include <cstdint>
 
 /// True when path itself is a symbolic link (not followed), also when it is
 /// written with trailing separators.
@@ -9,6 +10,18 @@ bool path_is_link(const char *path);
 bool same_file(const char *a, const char *b);
 /// True when the CPU has the x86 SHA extensions (SHA-NI) and SSE4.1.
 bool cpu_has_sha_extensions();
+
+/// An OS lock on a file: a file descriptor here, a HANDLE on Windows.
+using LockHandle = intptr_t;
+inline constexpr LockHandle no_lock = -1;
+/// Opens path (created when missing; a link there is not followed) and takes
+/// an exclusive lock on it without waiting. The handle is not inherited by
+/// child processes, and the system drops the lock when the process ends,
+/// however it ends. Returns the handle, or no_lock with held_elsewhere set
+/// when another holder has the lock, cleared when the file cannot be opened.
+LockHandle lock_file(const char *path, bool *held_elsewhere);
+/// Releases the lock and closes its handle. no_lock is ignored.
+void unlock_file(LockHandle lock);
 
 /// Windows: from now on every child this process starts, and their own
 /// children, end when this process ends, however it ends (a kill-on-close

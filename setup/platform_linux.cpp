@@ -3,8 +3,12 @@
 
 #include <SDL3/SDL_stdinc.h>
 
+#include <cerrno>
 #include <cpuid.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool path_is_link(const char *path)
 {
@@ -31,6 +35,30 @@ bool cpu_has_sha_extensions()
     if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
         return false;
     return (ebx & bit_SHA) != 0;
+}
+
+LockHandle lock_file(const char *path, bool *held_elsewhere)
+{
+    *held_elsewhere = false;
+    // Close-on-exec: a child that inherited the descriptor (curl, a
+    // compiler, the game) would hold the lock after the launcher ended.
+    // flock, not fcntl: fcntl's locks belong to the process and vanish when
+    // any descriptor of the file is closed.
+    const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return no_lock;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *held_elsewhere = errno == EWOULDBLOCK;
+        close(fd);
+        return no_lock;
+    }
+    return fd;
+}
+
+void unlock_file(LockHandle lock)
+{
+    if (lock != no_lock)
+        close(static_cast<int>(lock));
 }
 
 // Children here are not tied to the launcher's lifetime by the system.

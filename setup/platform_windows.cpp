@@ -92,6 +92,35 @@ bool cpu_has_sha_extensions()
     return (regs[1] & (1 << 29)) != 0;  // EBX bit 29: SHA
 }
 
+LockHandle lock_file(const char *path, bool *held_elsewhere)
+{
+    *held_elsewhere = false;
+    wchar_t wide[kWidePath];
+    if (!widen(path, wide))
+        return no_lock;
+    // No security attributes, so the handle is not inherited: a child holding
+    // it (curl, a compiler, the game) would keep the lock after the launcher
+    // ended. Every sharing mode, so that the lock and not the open decides.
+    HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return no_lock;
+    OVERLAPPED at_start = {};
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at_start)) {
+        *held_elsewhere = GetLastError() == ERROR_LOCK_VIOLATION;
+        CloseHandle(file);
+        return no_lock;
+    }
+    return reinterpret_cast<LockHandle>(file);
+}
+
+void unlock_file(LockHandle lock)
+{
+    // Closing the handle releases its lock.
+    if (lock != no_lock)
+        CloseHandle(reinterpret_cast<HANDLE>(lock));
+}
+
 void contain_child_processes()
 {
     // Every child is started with handle inheritance on, so the streams this

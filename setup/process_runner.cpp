@@ -2,19 +2,16 @@
 
 #include <SDL3/SDL.h>
 
+#include "job_children.h"
+#include "layout.h"
+#include "paths.h"
 #include "roots.h"
 
 ErrorDetail error_detail;
 
 SDL_Process *start_captured_process(const char *const *args)
 {
-    SDL_PropertiesID props = SDL_CreateProperties();
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, (void *)args);
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
-    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_TO_STDOUT_BOOLEAN, true);
-    SDL_Process *process = SDL_CreateProcessWithProperties(props);
-    SDL_DestroyProperties(props);
-    return process;
+    return start_job_child(args, {.capture_output = true, .merge_errors = true});
 }
 
 int run_logged_process(const char *const *args)
@@ -25,14 +22,20 @@ int run_logged_process(const char *const *args)
         return -1;
     }
 
+    // What SDL_ReadProcess does, with the wait through the record of children:
+    // the whole output first, then the exit code.
     size_t length = 0;
     int exit_code = -1;
-    char *output = static_cast<char *>(SDL_ReadProcess(process, &length, &exit_code));
+    char *output = static_cast<char *>(SDL_LoadFile_IO(SDL_GetProcessOutput(process), &length, false));
+    wait_job_child(process, true, &exit_code);
 
     // Opened only now, after the program ended, so records never interleave.
+    // A log path that does not fit is not written, like a log that cannot be opened.
     PathBuffer log_path;
-    SDL_snprintf(log_path, sizeof log_path, "%s/%s", user_dir, "setup.log");
-    if (SDL_IOStream *log = SDL_IOFromFile(log_path, "ab")) {
+    SDL_IOStream *log = nullptr;
+    if (join_path(log_path, user_dir, user_files::setup_log))
+        log = SDL_IOFromFile(log_path, "ab");
+    if (log) {
         SDL_IOprintf(log, "$");
         for (const char *const *arg = args; *arg; ++arg)
             SDL_IOprintf(log, " %s", *arg);
@@ -46,6 +49,6 @@ int run_logged_process(const char *const *args)
         SDL_strlcpy(error_detail, length >= keep ? output + (length - keep) : output, sizeof error_detail);
         SDL_free(output);
     }
-    SDL_DestroyProcess(process);
+    destroy_job_child(process);
     return exit_code;
 }

@@ -11,7 +11,8 @@ extern ErrorDetail error_detail;  ///< tail of the last run's output, or "cannot
 /// the program could not be started or no exit code was obtained.
 int run_logged_process(const char *const *args);
 
-/// Starts a child with its stdout captured and stderr merged into it (the
-/// properties the runner, the compilers and curl share). Null on failure,
-/// with SDL_GetError set.
+/// Starts a child of a job with its stdout captured and stderr merged into it:
+/// the start the runner, the compilers and curl share. The child is recorded
+/// (job_children.h): wait for it with wait_job_child, destroy it with
+/// destroy_job_child. Null on failure, with SDL_GetError set.
 SDL_Process *start_captured_process(const char *const *args);

@@ -7,20 +7,22 @@
 #include "fan_pack.h"
 #include "folders.h"
 #include "installer.h"
+#include "job_lock.h"
+#include "layout.h"
 #include "link.h"
+#include "paths.h"
 #include "status.h"
 #include "translate.h"
 
-PathBuffer source_path;
-int fan_pack_after_build = 0;
-
 int prepare_game_copy()
 {
-    PathBuffer game_dir, stamp_path;
-    SDL_snprintf(game_dir, sizeof game_dir, "%s/%s", user_dir, "game");
-    SDL_snprintf(stamp_path, sizeof stamp_path, "%s/%s", game_dir, ".gog-checked");
-
     if (source_path[0] == '\0') {
+        PathJoins joins;
+        PathBuffer game_dir, stamp_path;
+        joins.join(game_dir, user_dir, user_files::game);
+        joins.join(stamp_path, game_dir, check_stamp);
+        if (joins.cut)
+            return fail_path_too_long("Could not copy the game's files", joins.cut);
         // A stamped copy was checked by an earlier job: go straight on.
         if (SDL_GetPathInfo(stamp_path, nullptr))
             return 1;
@@ -40,20 +42,37 @@ int prepare_game_copy()
     return check_game_copy(root);
 }
 
-int SDLCALL run_setup_job(void *)
+namespace {
+
+// The stages in order; the job's result.
+int build_game()
 {
+    // The link joins a longer name in the same folder first, so this one fits
+    // whenever the stamp is reached; a cut one is never written.
     PathBuffer stamp_path;
-    SDL_snprintf(stamp_path, sizeof stamp_path, "%s/%s", user_dir, "bin/VERSION");
+    const bool stamp_fits = join_path(stamp_path, user_dir, user_files::build_stamp);
 
     if (!prepare_game_copy() || !translate_game() || !check_translation() || !compile_units() ||
-        !link_game() || !copy_helper_files()) {
-        finish_job(0);
+        !link_game() || !copy_helper_files())
         return 0;
-    }
-    write_version_stamp(stamp_path);
+    if (stamp_fits)
+        write_version_stamp(stamp_path);
 
     set_progress(1.0);
     set_status("Built", "RALLOX is ready");
-    finish_job(fan_pack_after_build ? run_fan_pack_job() : 1);
+    return fan_pack_after_build ? run_fan_pack_job() : 1;
+}
+
+} // namespace
+
+int SDLCALL run_setup_job(void *)
+{
+    if (!take_job_lock()) {
+        finish_job(0);
+        return 0;
+    }
+    const int ok = build_game();
+    release_job_lock();
+    finish_job(ok);
     return 0;
 }

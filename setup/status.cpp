@@ -5,6 +5,7 @@
 SetupStatus status = {{}, {}, -1.0, 1, 1};
 SDL_Mutex *status_lock = nullptr;
 unsigned char headless = 0;
+void (*finish_job_between_stores)() = nullptr;
 
 void set_status(const char *title, const char *detail)
 {
@@ -32,5 +33,7 @@ void set_progress(double value)
 void finish_job(int ok)
 {
     status.ok.store(ok, std::memory_order_release);
+    if (finish_job_between_stores)
+        finish_job_between_stores();
     status.done.store(1, std::memory_order_release);
 }

@@ -3,6 +3,8 @@
 #include <SDL3/SDL.h>
 
 #include "folders.h"
+#include "layout.h"
+#include "paths.h"
 #include "process_runner.h"
 #include "roots.h"
 #include "sha256.h"
@@ -10,16 +12,22 @@
 
 int translate_game()
 {
+    PathJoins joins;
     PathBuffer gen_dir, obj_dir, bin_dir, cache_dir, translator, description, game_exe;
-    SDL_snprintf(gen_dir, sizeof gen_dir, "%s/%s", user_dir, "build/gen");
-    SDL_snprintf(obj_dir, sizeof obj_dir, "%s/%s", user_dir, "build/obj");
-    SDL_snprintf(bin_dir, sizeof bin_dir, "%s/%s", user_dir, "bin");
-    SDL_snprintf(cache_dir, sizeof cache_dir, "%s/%s", user_dir, "build/zig-cache");
-    SDL_snprintf(translator, sizeof translator, "%s/%s", bundle_dir, "translate.exe");
-    SDL_snprintf(description, sizeof description, "%s/%s", bundle_dir, "builds/gog_1_0.py");
-    SDL_snprintf(game_exe, sizeof game_exe, "%s/%s", user_dir, "game/Game.exe");
+    joins.join(gen_dir, user_dir, user_files::gen);
+    joins.join(obj_dir, user_dir, user_files::obj);
+    joins.join(bin_dir, user_dir, user_files::bin);
+    joins.join(cache_dir, user_dir, user_files::zig_cache);
+    joins.join(translator, bundle_dir, bundle_files::translator);
+    joins.join(description, bundle_dir, bundle_files::build_description);
+    joins.join(game_exe, user_dir, user_files::game_exe);
+    if (joins.cut)
+        return fail_path_too_long("Translating failed", joins.cut);
 
-    // Earlier builds' files stay: the compilation decides which sources count.
+    // The compilation takes every numbered source it finds, so units an
+    // earlier translation wrote must not outlive it. Links in the folder are
+    // removed, never followed.
+    remove_tree(gen_dir);
     create_dirs(gen_dir);
     create_dirs(obj_dir);
     create_dirs(bin_dir);
@@ -43,10 +51,13 @@ int translate_game()
 
 int check_translation()
 {
+    PathJoins joins;
     PathBuffer gen_dir, expected_path, header_path;
-    SDL_snprintf(gen_dir, sizeof gen_dir, "%s/%s", user_dir, "build/gen");
-    SDL_snprintf(expected_path, sizeof expected_path, "%s/%s", bundle_dir, "FUNCS_SHA256");
-    SDL_snprintf(header_path, sizeof header_path, "%s/%s", gen_dir, "funcs.h");
+    joins.join(gen_dir, user_dir, user_files::gen);
+    joins.join(expected_path, bundle_dir, bundle_files::funcs_digest);
+    joins.join(header_path, gen_dir, generated_header);
+    if (joins.cut)
+        return fail_path_too_long("The translation doesn't match this download", joins.cut);
 
     // The digest file is optional: a bundle without it skips the check.
     char *expected = static_cast<char *>(SDL_LoadFile(expected_path, nullptr));

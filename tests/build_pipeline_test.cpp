@@ -2,7 +2,11 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "build_stage_support.h"
 #include "compile.h"
@@ -31,7 +35,7 @@ TEST(BuildStages, TurnAGameCopyIntoAGameThatRuns)
     BuildFolders folders;
     write_file(folders.user + "/game/Game.exe", "MZ\x90 the game's bytes");
     SDL_strlcpy(version_line, "RALLOX 1.2.3", sizeof version_line);
-    set_child_env("RALLOX_JOBS", nullptr);
+    ScopedEnv jobs("RALLOX_JOBS", std::nullopt);
     {
         TempDir reference;
         ASSERT_EQ(run_program({folders.bundle + "/translate.exe", folders.user + "/game/Game.exe",
@@ -63,8 +67,7 @@ TEST(BuildStages, ToolchainCachesPointIntoTheUserFolder)
     write_file(folders.bundle + "/builds/gog_1_0.py", "UNITS = 1\nFUNCS_PER_UNIT = 1\nSTATEMENTS_PER_FUNC = 1\n");
     const std::string inherited_global = folders.tmp / "inherited-global";
     const std::string inherited_local = folders.tmp / "inherited-local";
-    set_child_env("ZIG_GLOBAL_CACHE_DIR", inherited_global.c_str());
-    set_child_env("ZIG_LOCAL_CACHE_DIR", inherited_local.c_str());
+    ScopedEnv inherited({{"ZIG_GLOBAL_CACHE_DIR", inherited_global}, {"ZIG_LOCAL_CACHE_DIR", inherited_local}});
 
     ASSERT_EQ(run_build_stages(), 1) << status.title << ": " << error_detail;
 
@@ -76,4 +79,43 @@ TEST(BuildStages, ToolchainCachesPointIntoTheUserFolder)
     EXPECT_TRUE(exists(cache + "/local"));
     EXPECT_FALSE(exists(inherited_global));
     EXPECT_FALSE(exists(inherited_local));
+}
+
+// A translation that writes fewer units than the one before: only its own
+// units are compiled and linked. A link left in build/gen is removed, not
+// followed.
+TEST(BuildStages, ASecondTranslationWithFewerUnitsBuildsOnlyItsOwn)
+{
+    BuildFolders folders;
+    write_file(folders.user + "/game/Game.exe", "MZ");
+    write_file(folders.bundle + "/builds/gog_1_0.py", "UNITS = 6\nFUNCS_PER_UNIT = 1\nSTATEMENTS_PER_FUNC = 1\n");
+    ASSERT_EQ(run_build_stages(), 1) << status.title << ": " << error_detail;
+    ASSERT_EQ(unit_count, 8);
+
+    const std::string outside = folders.tmp / "outside.c";
+    write_file(outside, "int outside;\n");
+    // A stale unit beyond the new count: a link out of the folder, or a plain
+    // file where no link can be made (Wine).
+    if (!make_file_link(outside, folders.gen("code_009.c")))
+        write_file(folders.gen("code_009.c"), "int stale;\n");
+    std::filesystem::create_directories(folders.gen("old"));
+    write_file(folders.bundle + "/builds/gog_1_0.py", "UNITS = 2\nFUNCS_PER_UNIT = 1\nSTATEMENTS_PER_FUNC = 1\n");
+    std::filesystem::remove(folders.zig_log);
+
+    ASSERT_EQ(run_build_stages(), 1) << status.title << ": " << error_detail;
+
+    EXPECT_EQ(unit_count, 4);
+    std::set<std::string> listed;
+    for (const auto &entry : std::filesystem::directory_iterator(folders.gen()))
+        listed.insert(entry.path().filename().string());
+    EXPECT_EQ(listed, (std::set<std::string>{"code_000.c", "code_001.c", "funcs.h", "stubs.c", "table.c"}));
+    EXPECT_EQ(read_file(outside), "int outside;\n");
+    std::vector<std::string> sources;
+    for (const auto &call : zig_calls(folders))
+        for (size_t i = 0; i + 1 < call.size(); ++i)
+            if (call[i] == "-c")
+                sources.push_back(call[i + 1]);
+    std::sort(sources.begin(), sources.end());  // compilers start in order but log in any
+    EXPECT_EQ(sources, (std::vector<std::string>{folders.gen("code_000.c"), folders.gen("code_001.c"),
+                                                 folders.gen("stubs.c"), folders.gen("table.c")}));
 }

@@ -8,7 +8,9 @@
 #include "roots.h"
 #include "status.h"
 
-BuildFolders::BuildFolders() : bundle(tmp / "bundle"), user(tmp / "user"), zig_log(tmp / "zig.log")
+BuildFolders::BuildFolders()
+    : bundle(tmp / "bundle"), user(tmp / "user"), zig_log(tmp / "zig.log"),
+      zig_log_env("RALLOX_STANDIN_ZIG_LOG", zig_log)
 {
     std::filesystem::copy(STAND_IN_BUNDLE, bundle, std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(gen());
@@ -16,17 +18,8 @@ BuildFolders::BuildFolders() : bundle(tmp / "bundle"), user(tmp / "user"), zig_l
     std::filesystem::create_directories(user + "/bin");
     SDL_strlcpy(bundle_dir, bundle.c_str(), sizeof bundle_dir);
     SDL_strlcpy(user_dir, user.c_str(), sizeof user_dir);
-    set_child_env("RALLOX_STANDIN_ZIG_LOG", zig_log.c_str());
     set_status("", "");
     set_progress(-1.0);
-}
-
-void set_child_env(const char *name, const char *value)
-{
-    if (value)
-        SDL_SetEnvironmentVariable(SDL_GetEnvironment(), name, value, true);
-    else
-        SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), name);
 }
 
 std::vector<std::vector<std::string>> zig_calls(const BuildFolders &folders)

@@ -13,13 +13,12 @@ struct BuildFolders {
     std::string bundle;
     std::string user;
     std::string zig_log;  ///< where the stand-in toolchain records its command lines
+    ScopedEnv zig_log_env;
     BuildFolders();
     std::string gen(const std::string &name = "") const { return user + "/build/gen" + (name.empty() ? "" : "/" + name); }
     std::string obj(const std::string &name = "") const { return user + "/build/obj" + (name.empty() ? "" : "/" + name); }
 };
 
-/// Sets (or with null, removes) a variable in the environment that children receive.
-void set_child_env(const char *name, const char *value);
 /// Every command line the stand-in toolchain received, in order, split into arguments.
 std::vector<std::vector<std::string>> zig_calls(const BuildFolders &folders);
 /// A unit source that the stand-in toolchain treats by its knobs ("exit 0", "sleep 300", ...), then real C.

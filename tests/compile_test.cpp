@@ -3,11 +3,13 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "build_stage_support.h"
 #include "compile.h"
+#include "job_children.h"
 #include "process_runner.h"
 #include "status.h"
 
@@ -36,8 +38,6 @@ std::vector<std::string> compiled_sources(const BuildFolders &folders)
     return sources;
 }
 
-std::string detail() { return status.detail; }
-std::string title() { return status.title; }
 
 } // namespace
 
@@ -68,7 +68,7 @@ TEST(CompileUnits, ListsNumberedUnitsUntilTheFirstGapThenTableAndStubs)
         int expected_numbered;
     } cases[] = {{75, -1, 60}, {5, 6, 5}, {0, 3, 0}};
 
-    set_child_env("RALLOX_JOBS", "16");
+    ScopedEnv jobs("RALLOX_JOBS", "16");
     for (const auto &c : cases) {
         BuildFolders folders;
         write_quick_units(folders, c.present);
@@ -99,7 +99,7 @@ TEST(CompileUnits, ListsNumberedUnitsUntilTheFirstGapThenTableAndStubs)
         if (c.expected_numbered > 0) {
             EXPECT_EQ(object_paths[0], folders.obj("code_000.o"));
         }
-        EXPECT_EQ(detail(), "compiled " + std::to_string(unit_count) + " of " + std::to_string(unit_count) + " parts");
+        EXPECT_EQ(read_status().detail, "compiled " + std::to_string(unit_count) + " of " + std::to_string(unit_count) + " parts");
         EXPECT_DOUBLE_EQ(status.progress, 0.9);
     }
 }
@@ -107,7 +107,7 @@ TEST(CompileUnits, ListsNumberedUnitsUntilTheFirstGapThenTableAndStubs)
 TEST(CompileUnits, PassesTheExactCompilerCommandLineAndWritesObjects)
 {
     BuildFolders folders;
-    set_child_env("RALLOX_JOBS", "2");
+    ScopedEnv jobs("RALLOX_JOBS", "2");
     write_file(folders.gen("funcs.h"), "int from_header(void);\n");
     write_file(folders.gen("code_000.c"), "#include \"funcs.h\"\n#include \"rallox_runtime.h\"\nint f(void) { return from_header(); }\n");
     write_file(folders.gen("table.c"), "int table;\n");
@@ -126,15 +126,15 @@ TEST(CompileUnits, PassesTheExactCompilerCommandLineAndWritesObjects)
     EXPECT_NE(std::find(calls.begin(), calls.end(), expected), calls.end());
     for (const char *object : {"code_000.o", "table.o", "stubs.o"})
         EXPECT_TRUE(exists(folders.obj(object))) << object;
-    EXPECT_EQ(title(), "Building the game");
+    EXPECT_EQ(read_status().title, "Building the game");
 }
 
 TEST(CompileUnits, FailureLetsRunningCompilersFinishAndStartsNoMore)
 {
     BuildFolders folders;
-    set_child_env("RALLOX_JOBS", "4");
+    ScopedEnv jobs("RALLOX_JOBS", "4");
     const std::string gate = folders.tmp / "gate";
-    set_child_env("RALLOX_STANDIN_ZIG_GATE", gate.c_str());
+    ScopedEnv gated("RALLOX_STANDIN_ZIG_GATE", gate);
     write_file(folders.gen("code_000.c"), "#error broken unit\n");
     for (const char *name : {"code_001.c", "code_002.c", "code_003.c", "code_004.c"})
         write_file(folders.gen(name), unit_source({"gate 120000"}));
@@ -145,22 +145,16 @@ TEST(CompileUnits, FailureLetsRunningCompilersFinishAndStartsNoMore)
     // An SDL thread, so that SDL's per-thread records are freed at its end.
     SDL_Thread *job = SDL_CreateThread([](void *) { return compile_units(); }, "compile", nullptr);
     ASSERT_NE(job, nullptr) << SDL_GetError();
-    bool counted = false;
-    for (const Uint64 deadline = SDL_GetTicks() + 60000; !counted && SDL_GetTicks() < deadline; SDL_Delay(10)) {
-        SDL_LockMutex(status_lock);
-        counted = std::string(status.detail) == "compiled 1 of 7 parts";
-        SDL_UnlockMutex(status_lock);
-    }
+    const bool counted = wait_until([] { return read_status().detail == "compiled 1 of 7 parts"; }, 60000);
     write_file(gate, "");
     int result = -1;
     SDL_WaitThread(job, &result);
-    set_child_env("RALLOX_STANDIN_ZIG_GATE", nullptr);
     ASSERT_TRUE(counted);
     EXPECT_EQ(result, 0);
 
-    EXPECT_EQ(title(), "Compiling failed");
-    EXPECT_EQ(detail().rfind("code_000.c: ", 0), 0u) << detail();
-    EXPECT_NE(detail().find("broken unit"), std::string::npos) << detail();
+    EXPECT_EQ(read_status().title, "Compiling failed");
+    EXPECT_EQ(read_status().detail.rfind("code_000.c: ", 0), 0u) << read_status().detail;
+    EXPECT_NE(read_status().detail.find("broken unit"), std::string::npos) << read_status().detail;
     // Units 1-3 were running and ran to their end; the rest never started.
     for (const char *object : {"code_001.o", "code_002.o", "code_003.o"})
         EXPECT_TRUE(exists(folders.obj(object))) << object;
@@ -169,6 +163,67 @@ TEST(CompileUnits, FailureLetsRunningCompilersFinishAndStartsNoMore)
     EXPECT_FALSE(exists(folders.obj("code_004.o")));
     // Only the failed compiler was counted: the reaped ones move nothing.
     EXPECT_DOUBLE_EQ(status.progress, 1 * 0.9 / 7);
+}
+
+// The window's end kills the running compilers and waits for them: none
+// writes its object afterwards, and the stage fails without starting more.
+TEST(CompileUnits, EndOfTheJobsChildrenStopsTheCompilers)
+{
+    BuildFolders folders;
+    ScopedEnv jobs("RALLOX_JOBS", "2");
+    const std::string gate = folders.tmp / "gate";
+    ScopedEnv gated("RALLOX_STANDIN_ZIG_GATE", gate);
+    for (const char *name : {"code_000.c", "code_001.c", "code_002.c"})
+        write_file(folders.gen(name), unit_source({"gate 120000"}));
+    write_quick_units(folders, 0);
+
+    SDL_Thread *job = SDL_CreateThread([](void *) { return compile_units(); }, "setup", nullptr);
+    ASSERT_NE(job, nullptr) << SDL_GetError();
+    // Both compilers have logged their start and wait at the gate.
+    const bool compiling = wait_until([&] { return zig_calls(folders).size() == 2; }, 60000);
+    end_job_children();
+    const std::vector<int> left = processes_mentioning(folders.user);
+    int result = -1;
+    SDL_WaitThread(job, &result);
+    reopen_job_children();
+    write_file(gate, "");  // a compiler still held would go on now
+    EXPECT_TRUE(kill_processes_mentioning(folders.user));
+
+    ASSERT_TRUE(compiling);
+    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_status().title, "Compiling failed");
+    EXPECT_EQ(zig_calls(folders).size(), 2u);  // no third one started
+    EXPECT_TRUE(std::filesystem::is_empty(folders.obj()));
+}
+
+// Every cycle ends with a 50 ms pause, so while compilers run the loop
+// cannot cycle more often than the elapsed time allows, however busy the
+// machine. The units are held at a gate until ten cycles have passed.
+TEST(CompileUnits, CyclesArePacedByTheirPause)
+{
+    BuildFolders folders;
+    ScopedEnv jobs("RALLOX_JOBS", "2");
+    const std::string gate = folders.tmp / "gate";
+    ScopedEnv gated("RALLOX_STANDIN_ZIG_GATE", gate);
+    write_file(folders.gen("code_000.c"), unit_source({"gate 120000"}));
+    write_file(folders.gen("code_001.c"), unit_source({"gate 120000"}));
+    write_quick_units(folders, 0);
+
+    const int cycles_before = compile_cycles.load();
+    const Uint64 started = SDL_GetTicksNS();
+    SDL_Thread *job = SDL_CreateThread([](void *) { return compile_units(); }, "compile", nullptr);
+    ASSERT_NE(job, nullptr) << SDL_GetError();
+    wait_until([&] { return compile_cycles.load() - cycles_before >= 10; }, 60000);
+    write_file(gate, "");
+    int result = -1;
+    SDL_WaitThread(job, &result);
+    const Uint64 elapsed = SDL_GetTicksNS() - started;
+
+    EXPECT_EQ(result, 1) << error_detail;
+    const int cycles = compile_cycles.load() - cycles_before;
+    EXPECT_GE(cycles, 10);
+    EXPECT_LE(cycles, static_cast<int>(elapsed / (50 * SDL_NS_PER_MS)) + 1) << "in " << elapsed / SDL_NS_PER_MS << " ms";
 }
 
 TEST(CompileUnits, FailureTextIsTheUnitNameAndTheBeginningOfItsOutput)
@@ -182,15 +237,15 @@ TEST(CompileUnits, FailureTextIsTheUnitNameAndTheBeginningOfItsOutput)
     };
     for (const auto &c : cases) {
         BuildFolders folders;
-        set_child_env("RALLOX_JOBS", "1");
+        ScopedEnv jobs("RALLOX_JOBS", "1");
         write_quick_units(folders, 4);
         write_file(folders.gen("code_001.c"), unit_source(c.knobs));
 
         EXPECT_EQ(compile_units(), 0);
 
-        EXPECT_EQ(title(), "Compiling failed");
+        EXPECT_EQ(read_status().title, "Compiling failed");
         EXPECT_EQ(std::string(error_detail), c.expected_detail);
-        EXPECT_EQ(detail(), c.expected_detail.substr(0, 1023));
+        EXPECT_EQ(read_status().detail, c.expected_detail.substr(0, 1023));
         // One at a time: nothing after the failing unit was started.
         EXPECT_EQ(compiled_sources(folders), (std::vector<std::string>{"code_000.c", "code_001.c"}));
     }
@@ -199,14 +254,14 @@ TEST(CompileUnits, FailureTextIsTheUnitNameAndTheBeginningOfItsOutput)
 TEST(CompileUnits, LastUnitFailingStillFailsAtFullProgress)
 {
     BuildFolders folders;
-    set_child_env("RALLOX_JOBS", "1");
+    ScopedEnv jobs("RALLOX_JOBS", "1");
     write_quick_units(folders, 1);
     write_file(folders.gen("stubs.c"), "#error this is not C\n");
 
     EXPECT_EQ(compile_units(), 0);
 
-    EXPECT_EQ(title(), "Compiling failed");
-    EXPECT_EQ(detail().rfind("stubs.c: ", 0), 0u) << detail();
+    EXPECT_EQ(read_status().title, "Compiling failed");
+    EXPECT_EQ(read_status().detail.rfind("stubs.c: ", 0), 0u) << read_status().detail;
     EXPECT_DOUBLE_EQ(status.progress, 0.9);
 }
 
@@ -214,25 +269,25 @@ TEST(CompileUnits, LastUnitFailingStillFailsAtFullProgress)
 TEST(CompileUnits, CompilerPrintingMuchAndSucceedingIsNoFailure)
 {
     BuildFolders folders;
-    set_child_env("RALLOX_JOBS", "2");
+    ScopedEnv jobs("RALLOX_JOBS", "2");
     write_quick_units(folders, 2);
     write_file(folders.gen("code_001.c"), unit_source({"print 1048576"}));
 
     EXPECT_EQ(compile_units(), 1) << error_detail;
-    EXPECT_EQ(detail(), "compiled 4 of 4 parts");
+    EXPECT_EQ(read_status().detail, "compiled 4 of 4 parts");
     EXPECT_TRUE(exists(folders.obj("code_001.o")));
 }
 
 TEST(CompileUnits, MissingCompilerFailsWithTheStartError)
 {
     BuildFolders folders;
-    set_child_env("RALLOX_JOBS", "4");
+    ScopedEnv jobs("RALLOX_JOBS", "4");
     write_quick_units(folders, 3);
     SDL_RemovePath((folders.bundle + "/zig/zig.exe").c_str());
 
     EXPECT_EQ(compile_units(), 0);
 
-    EXPECT_EQ(title(), "Compiling failed");
-    EXPECT_EQ(detail().rfind("cannot start the compiler: ", 0), 0u) << detail();
-    EXPECT_GT(detail().size(), std::string("cannot start the compiler: ").size());
+    EXPECT_EQ(read_status().title, "Compiling failed");
+    EXPECT_EQ(read_status().detail.rfind("cannot start the compiler: ", 0), 0u) << read_status().detail;
+    EXPECT_GT(read_status().detail.size(), std::string("cannot start the compiler: ").size());
 }

@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 
 #include "copy_check.h"
+#include "copy_check_fixture.h"
+#include "folder_listings.h"
 #include "game_copy_fixture.h"
 #include "roots.h"
 #include "status.h"
@@ -17,17 +18,6 @@ namespace {
 const std::string kDigestA(64, 'a');
 const std::string kDigestB = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
-std::string line(const std::string &digest, const std::string &path) { return digest + "  " + path; }
-
-std::string game_dir(const TempDir &tmp) { return tmp / "user/game"; }
-
-// A bundle and user folder in tmp, with the manifest text given.
-void use_manifest(const TempDir &tmp, const std::string &text)
-{
-    write_file(manifest_path(tmp / "bundle"), text);
-    use_roots(tmp / "bundle", tmp / "user");
-}
-
 // A generated copy in tmp/copy with its manifest in tmp/bundle.
 std::vector<ManifestLine> use_generated_copy(const TempDir &tmp, const std::vector<std::string> &extra = {})
 {
@@ -38,11 +28,17 @@ std::vector<ManifestLine> use_generated_copy(const TempDir &tmp, const std::vect
     return read_manifest(manifest_path(tmp / "bundle"));
 }
 
-std::map<std::string, std::string> with_stamp(std::map<std::string, std::string> tree)
+// Every entry below root, folders included ("<folder>"), with its content.
+std::map<std::string, std::string> tree_entries(const std::string &root)
 {
-    tree[".gog-checked"] = sha256_hex(version_line);
-    return tree;
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root)) {
+        const std::string relative = fs::relative(entry.path(), root).string();
+        entries[relative] = entry.is_directory() ? "<folder>" : read_file(entry.path().string());
+    }
+    return entries;
 }
+
 
 } // namespace
 
@@ -201,9 +197,12 @@ TEST(CopyCheck, ChecksEveryListedFileAndCopiesItUnderTheManifestSpelling)
     EXPECT_EQ(status.progress, 1.0);
 }
 
+// Run without root's rights, so that a file can be unreadable.
 TEST(CopyCheck, StopsAtTheFirstFailingEntry)
 {
-    enum class Fault { missing, damaged, copy_fails };
+    if (ran_as_nobody_in_child())
+        return;
+    enum class Fault { missing, damaged, unreadable, copy_fails };
     struct Case {
         const char *name;
         Fault fault;
@@ -212,6 +211,7 @@ TEST(CopyCheck, StopsAtTheFirstFailingEntry)
     const std::vector<Case> cases = {
         {"first entry missing", Fault::missing, 0},
         {"middle entry damaged", Fault::damaged, 17},
+        {"middle entry cannot be opened", Fault::unreadable, 23},
         {"last entry missing", Fault::missing, -1},
         {"copy of a middle entry fails", Fault::copy_fails, 9},
     };
@@ -223,11 +223,14 @@ TEST(CopyCheck, StopsAtTheFirstFailingEntry)
         const int k = c.k < 0 ? n + c.k : c.k;
         const std::string listed = manifest[k].path;
         PathBuffer on_disk;
-        ASSERT_EQ(resolve_game_path((tmp / "copy").c_str(), listed.c_str(), on_disk), 1);
+        FolderListings listings;
+        ASSERT_EQ(resolve_game_path(listings, (tmp / "copy").c_str(), listed.c_str(), on_disk), 1);
         if (c.fault == Fault::missing)
             fs::remove(on_disk);
         else if (c.fault == Fault::damaged)
             write_file(on_disk, read_file(on_disk) + "!");
+        else if (c.fault == Fault::unreadable)
+            fs::permissions(on_disk, fs::perms::none);
         else
             fs::create_directories(game_dir(tmp) + "/" + listed);  // a folder where the file should go
         write_file(game_dir(tmp) + "/.gog-checked", "older stamp");
@@ -239,7 +242,7 @@ TEST(CopyCheck, StopsAtTheFirstFailingEntry)
         if (c.fault == Fault::missing) {
             EXPECT_STREQ(status.title, "This isn't the GOG copy of RALLOX");
             detail = listed + " is missing: this needs the GOG release of RALLOX";
-        } else if (c.fault == Fault::damaged) {
+        } else if (c.fault == Fault::damaged || c.fault == Fault::unreadable) {
             EXPECT_STREQ(status.title, "This isn't the GOG copy of RALLOX");
             detail = listed + " is not the GOG release's (another version, or damaged)";
         } else {
@@ -253,16 +256,21 @@ TEST(CopyCheck, StopsAtTheFirstFailingEntry)
         std::map<std::string, std::string> copied;
         for (int i = 0; i < k; ++i)
             copied[manifest[i].path] = manifest[i].digest;
-        copied[".gog-checked"] = sha256_hex("older stamp");
-        EXPECT_EQ(hash_tree(game_dir(tmp)), copied);
+        // The older stamp goes with the first file replaced: it no longer
+        // vouches for what the folder holds.
+        if (k == 0)
+            copied[".gog-checked"] = sha256_hex("older stamp");
+        EXPECT_EQ(hash_tree(game_dir(tmp)), copied);  // no temporary file left either
         EXPECT_EQ(hash_tree(tmp / "copy"), source_before);
     }
 }
 
 // Hand-made copies for the edges of resolution: each row lays out files
-// under copy/, lists manifest lines (path and the content whose digest is
-// listed) and says what the check ends with.
-TEST(CopyCheck, ResolvesManifestPathsAgainstTheDisk)
+// under copy/ (and the game folder), lists manifest lines (path and the
+// content whose digest is listed) and says what the check ends with. What a
+// passing copy leaves in the game folder passes the check there in place too,
+// as the next start without the stamp checks it.
+TEST(CopyCheck, ResolvesManifestPathsAgainstTheDiskAndTheGameFolder)
 {
     const std::string long_name(253, 'n');
     struct Listed {
@@ -275,6 +283,7 @@ TEST(CopyCheck, ResolvesManifestPathsAgainstTheDisk)
         std::vector<Listed> manifest;
         std::string detail;                        // "" for success
         std::map<std::string, std::string> game;   // expected game folder without the stamp
+        std::map<std::string, std::string> game_before = {};
     };
     const std::string missing = " is missing: this needs the GOG release of RALLOX";
     const std::vector<Case> cases = {
@@ -297,12 +306,30 @@ TEST(CopyCheck, ResolvesManifestPathsAgainstTheDisk)
         {"a '..' component", {{"inside/a.dat", "x"}}, {{"../copy/inside/a.dat", "x"}}, "../copy/inside/a.dat" + missing, {}},
         {"a leading separator", {{"a.dat", "x"}}, {{"/a.dat", "x"}}, "/a.dat" + missing, {}},
         {"a file where a folder is listed", {{"a.dat", "x"}}, {{"a.dat/b.dat", "x"}}, "a.dat/b.dat" + missing, {}},
+        {"one folder spelled in several ways makes one folder",
+         {{"data/a.dat", "x"}, {"data/sub/b.dat", "y"}, {"data/sub/c.dat", "z"}},
+         {{"Data/a.dat", "x"}, {"DATA/Sub/b.dat", "y"}, {"data\\SUB\\c.dat", "z"}},
+         "",
+         {{"Data/a.dat", "x"}, {"Data/Sub/b.dat", "y"}, {"Data/Sub/c.dat", "z"}}},
+        {"names already in the game folder keep their spelling",
+         {{"data/sub/a.dat", "x"}, {"data/sub/b.dat", "y"}},
+         {{"Data/SUB/a.dat", "x"}, {"DATA/sub/B.dat", "y"}},
+         "",
+         {{"dATA/Sub/A.DAT", "x"}, {"dATA/Sub/B.dat", "y"}, {"dATA/notes.txt", "mine"}},
+         {{"dATA/Sub/A.DAT", "older"}, {"dATA/notes.txt", "mine"}}},
+        {"letters beyond ASCII fold as SDL folds them",
+         {{"Stra\u00dfe/\u00c4rger.dat", "x"}, {"\u212aey.dat", "k"}},
+         {{"STRASSE/\u00e4rger.DAT", "x"}, {"KEY.dat", "k"}},
+         "",
+         {{"STRASSE/\u00e4rger.DAT", "x"}, {"KEY.dat", "k"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir tmp;
         for (const auto &[path, content] : c.disk)
             write_file(tmp / "copy/" + path, content);
+        for (const auto &[path, content] : c.game_before)
+            write_file(game_dir(tmp) + "/" + path, content);
         std::string text;
         for (const Listed &entry : c.manifest)
             text += line(sha256_hex(entry.content), entry.path) + "\n";
@@ -318,6 +345,10 @@ TEST(CopyCheck, ResolvesManifestPathsAgainstTheDisk)
         for (const auto &[path, content] : c.game)
             game[path] = sha256_hex(content);
         EXPECT_EQ(hash_tree(game_dir(tmp)), result ? with_stamp(game) : game);
+        if (result) {
+            fs::remove(game_dir(tmp) + "/.gog-checked");
+            EXPECT_EQ(check_game_copy(game_dir(tmp).c_str()), 1) << status.detail;
+        }
     }
 }
 
@@ -358,43 +389,41 @@ TEST(CopyCheck, RootThatDoesNotExistMissesTheFirstEntry)
     EXPECT_EQ(status.progress, 0.0);
 }
 
-// The game folder checked in place: spelled exactly as the job forms it,
-// nothing is copied; spelled otherwise, files may be copied onto themselves
-// and must stay intact.
-TEST(CopyCheck, GameFolderAsRootKeepsEveryFileIntact)
+// A copy that already is the game folder: spelled exactly as the job forms
+// it, nothing is copied; spelled otherwise, or with the game folder a link to
+// the user's own install, files would be copied onto themselves. Either way
+// every file stays intact and, however the manifest spells the names (here
+// in other letter cases than the disk), nothing but the stamp is added.
+TEST(CopyCheck, CopyThatIsTheGameFolderGetsNoNewEntries)
 {
     struct Case {
         const char *name;
-        std::string root;  // relative to the user folder
+        std::string root;  // relative to tmp
+        bool game_links_to_install;
     };
     const std::vector<Case> cases = {
-        {"exact spelling", "/game"},
-        {"doubled separator", "//game"},
-        {"dot component", "/./game"},
-        {"symbolic link", "/link-to-game"},
+        {"exact spelling", "user/game", false},
+        {"doubled separator", "user//game", false},
+        {"dot component", "user/./game", false},
+        {"through a link to the game folder", "user/link-to-game", false},
+        {"game folder a link to the user's install", "install", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir tmp;
-        make_game_copy({"--out", game_dir(tmp), "--files", "60", "--manifest", manifest_path(tmp / "bundle")});
+        const std::string copy = c.game_links_to_install ? tmp / "install" : game_dir(tmp);
+        make_game_copy({"--out", copy, "--files", "60", "--manifest", manifest_path(tmp / "bundle")});
         use_roots(tmp / "bundle", tmp / "user");
+        fs::create_directories(tmp / "user");
+        if (c.game_links_to_install)
+            fs::create_directory_symlink(copy, game_dir(tmp));
         fs::create_directory_symlink(game_dir(tmp), tmp / "user/link-to-game");
-        if (c.root != "/game") {
-            // Listed as the disk spells it, so that every copy would land on its own source
-            // (this file system tells letter case apart, the target's does not).
-            std::string text;
-            for (const ManifestLine &entry : read_manifest(manifest_path(tmp / "bundle"))) {
-                PathBuffer on_disk;
-                ASSERT_EQ(resolve_game_path(game_dir(tmp).c_str(), entry.path.c_str(), on_disk), 1);
-                text += line(entry.digest, on_disk + game_dir(tmp).size() + 1) + "\n";
-            }
-            write_file(manifest_path(tmp / "bundle"), text);
-        }
-        const auto before = hash_tree(game_dir(tmp));
+        auto expected = tree_entries(copy);
+        expected[".gog-checked"] = version_line;
 
-        EXPECT_EQ(check_game_copy((tmp / "user" + c.root).c_str()), 1) << status.detail;
+        EXPECT_EQ(check_game_copy((tmp / c.root).c_str()), 1) << status.detail;
 
-        EXPECT_EQ(hash_tree(game_dir(tmp)), with_stamp(before));
+        EXPECT_EQ(tree_entries(copy), expected);
     }
 }
 
@@ -418,7 +447,71 @@ TEST(CopyCheck, StampThatCannotBeWrittenDoesNotFailTheCheck)
 {
     TempDir tmp;
     use_generated_copy(tmp, {"--files", "3"});
-    fs::create_directories(game_dir(tmp) + "/.gog-checked");
+    // A folder with something in it: neither removed nor replaced by the stamp.
+    write_file(game_dir(tmp) + "/.gog-checked/kept.txt", "kept");
     EXPECT_EQ(check_game_copy((tmp / "copy").c_str()), 1);
     EXPECT_EQ(status.progress, 1.0);
+    EXPECT_EQ(read_file(game_dir(tmp) + "/.gog-checked/kept.txt"), "kept");
+}
+
+// Two names in one folder that match a listed one: the first in the
+// platform's listing order is the one checked, however it is spelled.
+TEST(CopyCheck, FirstMatchInListingOrderWins)
+{
+    TempDir tmp;
+    const std::vector<std::string> names = {"key.dat", "KEY.DAT", "\u212aey.dat"};  // the last with a Kelvin sign
+    for (const std::string &name : names)
+        write_file(tmp / "copy/" + name, "bytes of " + name);
+    std::vector<std::string> listed;
+    SDL_EnumerateDirectory(
+        (tmp / "copy").c_str(),
+        [](void *out, const char *, const char *name) {
+            static_cast<std::vector<std::string> *>(out)->push_back(name);
+            return SDL_ENUM_CONTINUE;
+        },
+        &listed);
+    ASSERT_EQ(listed.size(), names.size());
+    use_manifest(tmp, line(sha256_hex("bytes of " + listed[0]), "Key.Dat"));
+
+    EXPECT_EQ(check_game_copy((tmp / "copy").c_str()), 1) << status.detail;
+    EXPECT_EQ(read_file(game_dir(tmp) + "/Key.Dat"), "bytes of " + listed[0]);
+}
+
+namespace {
+
+// Every listing the library asks for while counted (the test program is
+// linked with SDL_EnumerateDirectory wrapped).
+std::map<std::string, int> *listing_counts = nullptr;
+
+} // namespace
+
+extern "C" bool __real_SDL_EnumerateDirectory(const char *path, SDL_EnumerateDirectoryCallback callback,
+                                              void *userdata);
+extern "C" bool __wrap_SDL_EnumerateDirectory(const char *path, SDL_EnumerateDirectoryCallback callback,
+                                              void *userdata)
+{
+    if (listing_counts)
+        ++(*listing_counts)[path];
+    return __real_SDL_EnumerateDirectory(path, callback, userdata);
+}
+
+// Listing a folder once per listed file in it makes the check grow faster
+// than the copy; each folder is listed at most once per check, on both sides.
+TEST(CopyCheck, EachFolderIsListedOncePerCheck)
+{
+    TempDir tmp;
+    use_generated_copy(tmp, {"--files", "400"});
+    ASSERT_EQ(check_game_copy((tmp / "copy").c_str()), 1) << status.detail;
+    fs::remove(game_dir(tmp) + "/.gog-checked");
+
+    for (const std::string &root : {tmp / "copy", game_dir(tmp)}) {
+        SCOPED_TRACE(root);
+        std::map<std::string, int> counts;
+        listing_counts = &counts;
+        EXPECT_EQ(check_game_copy(root.c_str()), 1) << status.detail;
+        listing_counts = nullptr;
+        EXPECT_GT(counts.size(), 20u);
+        for (const auto &[folder, count] : counts)
+            EXPECT_EQ(count, 1) << folder;
+    }
 }

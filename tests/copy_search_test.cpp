@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -12,18 +13,6 @@
 namespace {
 
 struct CopySearch : testing::Test {
-    // HOME and USERPROFILE as given; null unsets.
-    static void set_home(const char *home, const char *profile)
-    {
-        SDL_Environment *env = SDL_GetEnvironment();
-        for (auto [name, value] : {std::pair{"HOME", home}, {"USERPROFILE", profile}}) {
-            if (value)
-                SDL_SetEnvironmentVariable(env, name, value, true);
-            else
-                SDL_UnsetEnvironmentVariable(env, name);
-        }
-    }
-
     std::string search()
     {
         find_installed_copy();
@@ -58,19 +47,38 @@ TEST_F(CopySearch, FirstHitInOrder)
          "<none>"},
         {"neither set: only the user folder", {"user/game/Game.exe"}, nullptr, nullptr, "user/game"},
         {"neither set and no copy there", {"profile/GOG Games/RALLOX/Game.exe"}, nullptr, nullptr, "<none>"},
+        // The drive C: folders are relative paths here, found in the working
+        // folder (the temp root); a hit there is the candidate as written.
+        {"drive C: after the home candidates, its content unseen", {"C:/GOG Games/RALLOX/readme.txt"}, "home",
+         nullptr, "C:/GOG Games/RALLOX"},
+        {"a home copy comes before drive C:",
+         {"C:/GOG Games/RALLOX/Game.exe", "home/GOG Games/Rallox/Game.exe"}, "home", nullptr,
+         "home/GOG Games/Rallox"},
+        {"drive C: candidates in order",
+         {"C:/Program Files (x86)/GOG.com/RALLOX/Game.exe", "C:/Program Files (x86)/GOG Galaxy/Games/RALLOX/x"},
+         "home", nullptr, "C:/Program Files (x86)/GOG Galaxy/Games/RALLOX"},
+        {"the store's own folder last", {"C:/Program Files (x86)/GOG.com/RALLOX/Game.exe"}, nullptr, "profile",
+         "C:/Program Files (x86)/GOG.com/RALLOX"},
+        {"a file at a drive C: candidate is the hit", {"C:/GOG Games/RALLOX"}, "home", nullptr,
+         "C:/GOG Games/RALLOX"},
+        {"neither set: drive C: is not tried either", {"C:/GOG Games/RALLOX/Game.exe"}, nullptr, nullptr, "<none>"},
     };
+    const std::filesystem::path working_folder = std::filesystem::current_path();
     for (const Case &c : cases) {
         TempDir scratch;
         SDL_strlcpy(user_dir, (scratch / "user").c_str(), sizeof user_dir);
         for (const std::string &file : c.files)
             write_file(scratch / file, "");
-        const std::string home = c.home ? scratch / c.home : "";
-        const std::string profile = c.profile ? scratch / c.profile : "";
-        set_home(c.home ? home.c_str() : nullptr, c.profile ? profile.c_str() : nullptr);
+        // HOME and USERPROFILE as given; null unsets.
+        ScopedEnv env({{"HOME", c.home ? std::optional(scratch / c.home) : std::nullopt},
+                       {"USERPROFILE", c.profile ? std::optional(scratch / c.profile) : std::nullopt}});
         found_copy_path[0] = '\0';
         copy_found = -1;
+        std::filesystem::current_path(scratch.path);
+        const std::string found = search();
+        std::filesystem::current_path(working_folder);
 
-        const std::string expected = c.expected == "<none>" ? c.expected : scratch / c.expected;
-        EXPECT_EQ(search(), expected) << c.name;
+        const bool as_written = c.expected == "<none>" || c.expected.rfind("C:/", 0) == 0;
+        EXPECT_EQ(found, as_written ? c.expected : scratch / c.expected) << c.name;
     }
 }

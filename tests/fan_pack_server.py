@@ -1,12 +1,28 @@
 """Serves a folder over HTTP on 127.0.0.1 at a free port, which it prints as
 the first line of its output once it listens. A path below /short/ names a
 file of the folder whose full length is announced but only half is sent
-before the connection closes, like a transfer that breaks off."""
+before the connection closes, like a transfer that breaks off.
+
+A path below /held/ names a file of which the first half is sent at once and
+the rest only once a file of the same name plus ".release" appears in the
+folder (or after two minutes), so a test sees the download in progress for
+as long as it needs.
+
+A path below /stall/ names a file of which the first half is sent, after a
+header that announces it whole, and then nothing more while the connection
+stays open (for two minutes at most), like a server that stops sending.
+
+A path below /endless/ (the name does not matter) answers with a body
+without a length that never ends (two minutes at most), like a server that
+sends forever."""
 import functools
 import http.server
 import os
 import sys
+import time
 import urllib.parse
+
+HOLD_LIMIT_SECONDS = 120
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -14,6 +30,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def do_GET(self):
+        if self.path.startswith("/held/"):
+            return self.send_held(urllib.parse.unquote(self.path[len("/held/"):]))
+        if self.path.startswith("/stall/"):
+            return self.send_stalled(urllib.parse.unquote(self.path[len("/stall/"):]))
+        if self.path.startswith("/endless/"):
+            return self.send_endless()
         if not self.path.startswith("/short/"):
             return super().do_GET()
         name = urllib.parse.unquote(self.path[len("/short/"):])
@@ -26,6 +48,49 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body[: len(body) // 2])
+        self.close_connection = True
+
+    def send_held(self, name):
+        path = os.path.join(self.directory, name)
+        try:
+            with open(path, "rb") as f:
+                body = f.read()
+        except OSError:
+            return self.send_error(404)
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body[: len(body) // 2])
+        self.wfile.flush()
+        deadline = time.monotonic() + HOLD_LIMIT_SECONDS
+        while not os.path.exists(path + ".release") and time.monotonic() < deadline:
+            time.sleep(0.01)
+        self.wfile.write(body[len(body) // 2 :])
+
+
+    def send_stalled(self, name):
+        try:
+            with open(os.path.join(self.directory, name), "rb") as f:
+                body = f.read()
+        except OSError:
+            return self.send_error(404)
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body[: len(body) // 2])
+        self.wfile.flush()
+        time.sleep(HOLD_LIMIT_SECONDS)
+
+    def send_endless(self):
+        self.send_response(200)
+        self.end_headers()
+        chunk = b"\x5a" * 65536
+        deadline = time.monotonic() + HOLD_LIMIT_SECONDS
+        try:
+            while time.monotonic() < deadline:
+                self.wfile.write(chunk)
+        except OSError:
+            pass  # the client went away
         self.close_connection = True
 
 

@@ -4,15 +4,21 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fan_pack.h"
 #include "fan_pack_registration.h"
+#include "job_children.h"
 #include "process_runner.h"
+#include "process_start.h"
+#include "recorded_args.h"
 #include "sha256.h"
 #include "status.h"
 #include "test_support.h"
@@ -29,11 +35,7 @@ struct HttpServer {
     {
         const std::string script = std::string(SOURCE_DIR) + "/tests/fan_pack_server.py";
         const char *args[] = {"/usr/bin/python3", script.c_str(), folder.c_str(), nullptr};
-        SDL_PropertiesID props = SDL_CreateProperties();
-        SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, args);
-        SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
-        process = SDL_CreateProcessWithProperties(props);
-        SDL_DestroyProperties(props);
+        process = start_process(args, {.capture_output = true});
         if (!process)
             return;
         // The port line comes once the socket listens: from then on it answers.
@@ -66,42 +68,11 @@ struct HttpServer {
     }
 };
 
-// Collects what the headless echo logs.
-struct LogCapture {
-    std::vector<std::string> lines;
-
-    LogCapture()
-    {
-        headless = 1;
-        SDL_SetLogOutputFunction(
-            [](void *self, int, SDL_LogPriority, const char *message) {
-                static_cast<LogCapture *>(self)->lines.push_back(message);
-            },
-            this);
-    }
-
-    ~LogCapture()
-    {
-        headless = 0;
-        SDL_SetLogOutputFunction(SDL_GetDefaultLogOutputFunction(), nullptr);
-    }
-};
-
 std::string digest_of(const std::string &path)
 {
     char hex[65] = "";
     sha256_file(path.c_str(), hex);
     return hex;
-}
-
-std::string title_now()
-{
-    return status.title;
-}
-
-std::string detail_now()
-{
-    return status.detail;
 }
 
 class FanPackJob : public testing::Test {
@@ -196,6 +167,7 @@ TEST(RegisterFanPack, AppendsOnlyWhatIsMissing)
     const std::string cars_unended = cars.substr(0, cars.size() - 1);
     const std::string missing = "<missing>";
     const std::string switched_on = "\nmods = on\n";
+    const std::string nul(1, '\0');
 
     struct Case {
         const char *name;
@@ -213,6 +185,9 @@ TEST(RegisterFanPack, AppendsOnlyWhatIsMissing)
         {"no final line feed", cars_unended, cars_unended + "\n" + cars + maps, "x\nmods=on", "x\nmods=on" + switched_on},
         {"no final line feed, both present", cars + maps.substr(0, maps.size() - 1),
          cars + maps.substr(0, maps.size() - 1) + "\n" + maps, "", switched_on},
+        // The whole file is searched: a NUL byte hides nothing behind it.
+        {"lines behind a NUL byte count", "x" + nul + "y\n" + cars + maps, "x" + nul + "y\n" + cars + maps,
+         "a" + nul + "b\nmods = on\n", "a" + nul + "b\nmods = on\n"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,8 +222,8 @@ TEST(RegisterFanPack, SecondRunAddsNothingAndEndsTheJob)
     EXPECT_EQ(read_file(user / "mods.txt"), mods_once);
     EXPECT_EQ(read_file(user / "options.txt"), options_once);
     EXPECT_EQ(status.progress, 1.0);
-    EXPECT_EQ(title_now(), "Fan cars and maps added");
-    EXPECT_EQ(detail_now(), "they show up in the game's car and map lists");
+    EXPECT_EQ(read_status().title, "Fan cars and maps added");
+    EXPECT_EQ(read_status().detail, "they show up in the game's car and map lists");
 }
 
 TEST_F(FanPackJob, DownloadsChecksUnpacksAndRegistersEveryEntry)
@@ -263,7 +238,7 @@ TEST_F(FanPackJob, DownloadsChecksUnpacksAndRegistersEveryEntry)
     write_list("# fan pack\nurl " + server.base + "\n" + cars_digest + " 3000000 cars.tar\n" + maps_digest +
                " 1000 " + odd + "\n");
 
-    LogCapture log;
+    HeadlessEcho log;
     EXPECT_EQ(run_fan_pack_job(), 1);
 
     EXPECT_EQ(read_file(mods() + "/Cars/rally1/car.txt"), "fast car");
@@ -304,8 +279,8 @@ TEST_F(FanPackJob, CurlFailureShowsCurlsOwnMessage)
 
         EXPECT_EQ(run_fan_pack_job(), 0);
 
-        EXPECT_EQ(title_now(), "Could not download the fan pack");
-        EXPECT_NE(detail_now().find(c.curl_text), std::string::npos) << detail_now();
+        EXPECT_EQ(read_status().title, "Could not download the fan pack");
+        EXPECT_NE(read_status().detail.find(c.curl_text), std::string::npos) << read_status().detail;
         EXPECT_EQ(exists(mods() + "/" + c.archive), c.part_left);
         EXPECT_TRUE(nothing_registered());
     }
@@ -325,8 +300,8 @@ TEST_F(FanPackJob, DigestMismatchIsDamagedAndKeepsTheArchive)
 
         EXPECT_EQ(run_fan_pack_job(), 0);
 
-        EXPECT_EQ(title_now(), "The download was damaged");
-        EXPECT_EQ(detail_now(), "cars.tar");
+        EXPECT_EQ(read_status().title, "The download was damaged");
+        EXPECT_EQ(read_status().detail, "cars.tar");
         EXPECT_EQ(digest_of(mods() + "/cars.tar"), digest);
         EXPECT_FALSE(exists(mods() + "/Cars"));
         EXPECT_TRUE(nothing_registered());
@@ -336,7 +311,9 @@ TEST_F(FanPackJob, DigestMismatchIsDamagedAndKeepsTheArchive)
 TEST_F(FanPackJob, TarFailureKeepsWhatWasUnpackedBeforeIt)
 {
     const std::string first = make_archive("first.tar", "Cars/first.txt", "one");
-    write_file(www / "broken.tar", std::string(4096, 'x'));
+    // Cut short inside its member's data: the header reads well, tar fails.
+    make_archive("whole.tar", "Cars/broken.txt", std::string(4096, 'x'));
+    write_file(www / "broken.tar", read_file(www / "whole.tar").substr(0, 1536));
     const std::string broken = digest_of(www / "broken.tar");
     const std::string third = make_archive("third.tar", "Cars/third.txt", "three");
     HttpServer server(www.path);
@@ -346,9 +323,9 @@ TEST_F(FanPackJob, TarFailureKeepsWhatWasUnpackedBeforeIt)
 
     EXPECT_EQ(run_fan_pack_job(), 0);
 
-    EXPECT_EQ(title_now(), "Could not unpack the fan pack");
-    EXPECT_NE(detail_now().find("This does not look like a tar archive"), std::string::npos) << detail_now();
-    EXPECT_EQ(detail_now(), std::string(error_detail));
+    EXPECT_EQ(read_status().title, "Could not unpack the fan pack");
+    EXPECT_NE(read_status().detail.find("Unexpected EOF in archive"), std::string::npos) << read_status().detail;
+    EXPECT_EQ(read_status().detail, std::string(error_detail));
     EXPECT_EQ(read_file(mods() + "/Cars/first.txt"), "one");
     EXPECT_FALSE(exists(mods() + "/first.tar"));
     EXPECT_TRUE(exists(mods() + "/broken.tar"));
@@ -383,7 +360,7 @@ TEST_F(FanPackJob, ProgressFollowsListedSizesOnlyWhenTheyAddUp)
 
         EXPECT_EQ(run_fan_pack_job(), 0);
 
-        EXPECT_EQ(title_now(), "Could not download the fan pack");
+        EXPECT_EQ(read_status().title, "Could not download the fan pack");
         EXPECT_FALSE(exists(mods() + "/cars.tar"));
         EXPECT_DOUBLE_EQ(status.progress, c.progress);
     }
@@ -423,7 +400,7 @@ TEST_F(FanPackJob, ListWithoutEntriesOnlyRegisters)
 
         EXPECT_TRUE(exists(fresh_user / "mods"));
         EXPECT_EQ(read_file(fresh_user / "options.txt"), "\nmods = on\n");
-        EXPECT_EQ(title_now(), "Fan cars and maps added");
+        EXPECT_EQ(read_status().title, "Fan cars and maps added");
         EXPECT_EQ(status.progress, 1.0);
     }
 }
@@ -437,8 +414,8 @@ TEST_F(FanPackJob, MissingListFailsTheThreadBeforeTouchingAnything)
 
     EXPECT_EQ(status.done.load(), 1);
     EXPECT_EQ(status.ok.load(), 0);
-    EXPECT_EQ(title_now(), "The fan pack's list is missing from this download");
-    EXPECT_EQ(detail_now(), "");
+    EXPECT_EQ(read_status().title, "The fan pack's list is missing from this download");
+    EXPECT_EQ(read_status().detail, "");
     EXPECT_FALSE(exists(mods()));
 }
 
@@ -449,15 +426,307 @@ TEST_F(FanPackJob, CurlMissingFromTheSearchPath)
     // The platform looks curl up through this process's own PATH; CTest runs
     // this case in a process of its own.
     TempDir empty_path;
-    const char *saved = SDL_getenv_unsafe("PATH");
-    const std::string old_path = saved ? saved : "";
-    SDL_setenv_unsafe("PATH", empty_path.path.c_str(), 1);
-
-    const int result = run_fan_pack_job();
-
-    SDL_setenv_unsafe("PATH", old_path.c_str(), 1);
+    int result = -1;
+    {
+        ScopedSearchPath search_path(empty_path.path);
+        result = run_fan_pack_job();
+    }
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(title_now(), "Could not download");
-    EXPECT_EQ(detail_now(), "curl is needed to fetch the fan pack");
+    EXPECT_EQ(read_status().title, "Could not download");
+    EXPECT_EQ(read_status().detail, "curl is needed to fetch the fan pack");
     EXPECT_TRUE(nothing_registered());
+}
+
+// The bar follows each archive while it downloads and never goes back when
+// the archives are as big as listed. The server holds back the second half
+// of each archive until the test has seen the first half counted.
+TEST_F(FanPackJob, ProgressClimbsWhileEachArchiveDownloads)
+{
+    const std::string first = make_archive("first.tar", "Cars/first.txt", std::string(256 * 1024, 'f'));
+    const std::string second = make_archive("second.tar", "Maps/second.txt", std::string(256 * 1024, 's'));
+    const auto first_size = std::filesystem::file_size(www / "first.tar");
+    const auto second_size = std::filesystem::file_size(www / "second.tar");
+    const double first_share = first_size * 0.8 / (first_size + second_size);
+    HttpServer server(www.path);
+    ASSERT_FALSE(server.base.empty());
+    write_list("url " + server.base + "/held\n" + first + " " + std::to_string(first_size) + " first.tar\n" + second +
+               " " + std::to_string(second_size) + " second.tar\n");
+
+    std::atomic<int> result{-1};
+    SDL_Thread *job = SDL_CreateThread(
+        [](void *data) {
+            static_cast<std::atomic<int> *>(data)->store(run_fan_pack_job());
+            return 0;
+        },
+        "setup", &result);
+    ASSERT_NE(job, nullptr) << SDL_GetError();
+
+    std::vector<double> samples;  // each change of the bar, in order
+    auto sample_until = [&](const std::function<bool(double)> &seen) {
+        for (const Uint64 deadline = SDL_GetTicks() + 60000; SDL_GetTicks() < deadline; SDL_Delay(2)) {
+            SDL_LockMutex(status_lock);
+            const double progress = status.progress;
+            SDL_UnlockMutex(status_lock);
+            if (samples.empty() || samples.back() != progress)
+                samples.push_back(progress);
+            if (seen(progress))
+                return true;
+        }
+        return false;
+    };
+    const bool first_in_progress = sample_until([&](double p) { return p > 0 && p < first_share; });
+    write_file(www / "first.tar.release", "");
+    const bool second_in_progress = sample_until([&](double p) { return p > first_share && p < 0.8; });
+    write_file(www / "second.tar.release", "");
+    sample_until([&](double) { return result.load() >= 0; });
+    SDL_WaitThread(job, nullptr);
+
+    EXPECT_TRUE(first_in_progress);
+    EXPECT_TRUE(second_in_progress);
+    EXPECT_EQ(result.load(), 1) << read_status().title << ": " << read_status().detail;
+    std::string shown;
+    for (double p : samples)
+        shown += " " + std::to_string(p);
+    EXPECT_TRUE(std::is_sorted(samples.begin(), samples.end())) << shown;
+    EXPECT_EQ(samples.back(), 1.0) << shown;
+}
+
+// The window's end kills curl in the middle of a download and waits for it,
+// so nothing writes the archive any more; the job fails as a broken download.
+TEST_F(FanPackJob, EndOfTheJobsChildrenStopsTheDownload)
+{
+    const std::string digest = make_archive("cars.tar", "Cars/dune.txt", std::string(256 * 1024, 'c'));
+    const auto size = std::filesystem::file_size(www / "cars.tar");
+    HttpServer server(www.path);  // sends the first half, holds the rest
+    ASSERT_FALSE(server.base.empty());
+    write_list("url " + server.base + "/held\n" + digest + " " + std::to_string(size) + " cars.tar\n");
+
+    std::atomic<int> result{-1};
+    SDL_Thread *job = SDL_CreateThread(
+        [](void *data) {
+            static_cast<std::atomic<int> *>(data)->store(run_fan_pack_job());
+            return 0;
+        },
+        "setup", &result);
+    ASSERT_NE(job, nullptr) << SDL_GetError();
+    const std::string archive = mods() + "/cars.tar";
+    const bool downloading = wait_until(
+        [&] { return !processes_mentioning(archive).empty() && exists(archive) && std::filesystem::file_size(archive) > 0; },
+        60000);
+    end_job_children();
+    const std::vector<int> left = processes_mentioning(user.path);
+    SDL_WaitThread(job, nullptr);
+    reopen_job_children();
+    EXPECT_TRUE(kill_processes_mentioning(user.path));
+
+    ASSERT_TRUE(downloading);
+    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(read_status().title, "Could not download the fan pack");
+    EXPECT_TRUE(nothing_registered());
+}
+
+// A stand-in named curl, first on the search path, records what it gets.
+TEST_F(FanPackJob, CurlGetsExactlyItsArgumentVector)
+{
+    TempDir bin;
+    std::filesystem::copy_file(TOOL_ARG_RECORDER, bin / program_file("curl"));
+    const std::string record = bin / "args";
+    ScopedEnv env({{"RALLOX_TEST_ARGS_FILE", record}});
+    // The base ends in '/', so the name follows two slashes.
+    write_list("url https://packs.example/rallox/\n" + std::string(64, 'a') + " 100 cars.tar\n");
+    int result;
+    {
+        ScopedSearchPath path(ScopedSearchPath::with_first(bin.path));
+        result = run_fan_pack_job();
+    }
+    EXPECT_EQ(result, 0);  // the stand-in fetched nothing
+    EXPECT_EQ(read_status().title, "The download was damaged");
+    const std::vector<std::string> expected = {
+        "curl", "-fsSL", "--retry", "3", "-o", mods() + "/cars.tar", "https://packs.example/rallox//cars.tar"};
+    EXPECT_EQ(recorded_args(record), expected);
+}
+
+// A listed name is joined to mods: one that could reach outside it stops the
+// job before anything is downloaded, even an entry listed before it.
+TEST_F(FanPackJob, NamesThatAreNoPlainFileNamesStopTheJobBeforeAnyDownload)
+{
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
+    TempDir home;  // the user folder one level down, so "../.." stays in here
+    const std::string home_user = home / "user";
+    SDL_strlcpy(user_dir, home_user.c_str(), sizeof user_dir);
+    write_file(home_user + "/bin/rallox.exe", "the built game");
+    write_file(home / "outside.txt", "beside the user folder");
+    for (const std::string name : {"../bin/rallox.exe", "../../outside.txt", "..", ".", "sub/cars.tar", "sub\\cars.tar"}) {
+        SCOPED_TRACE(name);
+        write_list("url file://" + www.path + "\n" + digest + " 10240 cars.tar\n" + digest + " 10240 " + name + "\n");
+        const auto before = hash_tree(home.path);
+
+        EXPECT_EQ(run_fan_pack_job(), 0);
+
+        EXPECT_EQ(read_status().title, "Could not download the fan pack");
+        EXPECT_EQ(read_status().detail, "not a plain file name: " + name);
+        EXPECT_FALSE(exists(home_user + "/mods"));
+        EXPECT_EQ(hash_tree(home.path), before);
+    }
+}
+
+// curl's -o follows a link: whatever stands at the archive's path goes
+// first, and what a link there pointed at stays as it was.
+TEST_F(FanPackJob, WhatStandsAtTheArchivePathIsRemovedNotFollowed)
+{
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
+    write_list("url file://" + www.path + "\n" + digest + " 10240 cars.tar\n");
+    const std::string archive = mods() + "/cars.tar";
+    const std::string target = stage / "precious.txt";
+    const std::string missing_target = stage / "created.txt";
+    const struct {
+        const char *name;
+        std::function<bool()> place;  // false: it can't be made here (a link under Wine)
+    } cases[] = {
+        {"link to a file", [&] { return make_file_link(target, archive); }},
+        {"dangling link", [&] { return make_file_link(missing_target, archive); }},
+        {"folder",
+         [&] {
+             write_file(archive + "/inside.txt", "left over");
+             return true;
+         }},
+        {"old archive",
+         [&] {
+             write_file(archive, "an older download");
+             return true;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string &path : {mods(), missing_target})
+            std::filesystem::remove_all(path);
+        std::filesystem::create_directories(mods());
+        write_file(target, "not the fan pack's");
+        if (!c.place())
+            continue;
+
+        EXPECT_EQ(run_fan_pack_job(), 1) << read_status().title << ": " << read_status().detail;
+
+        EXPECT_EQ(read_file(mods() + "/Cars/a.txt"), "car");
+        EXPECT_FALSE(exists(archive));
+        EXPECT_EQ(read_file(target), "not the fan pack's");
+        EXPECT_FALSE(exists(missing_target));
+    }
+}
+
+// Only regular files and folders with names inside mods are unpacked: a
+// link member would let the next archive write through it, anywhere. Every
+// header kind a tar writes for long names is read; a compressed or unknown
+// archive, whose members cannot be read here, is refused too.
+TEST_F(FanPackJob, OnlyFilesAndFoldersInsideModsAreUnpacked)
+{
+    const std::string outside = stage / "outside";
+    write_file(outside + "/keep.txt", "outside mods");
+    const std::string long_dir = "Cars/" + std::string(120, 'l');
+    struct Archive {
+        std::string format;
+        std::vector<std::string> members;
+    };
+    const struct {
+        const char *name;
+        std::vector<Archive> archives;  // cars0.tar, cars1.tar, ...
+        std::string detail;             // empty: unpacked
+    } cases[] = {
+        {"files and folders, long names of every header kind",
+         {{"gnu", {"dir:Cars/", "file:" + long_dir + "/gnu.txt:g", "file:./Cars/dot.txt:d"}},
+          {"pax", {"file:" + long_dir + "/pax.txt:p"}},
+          {"ustar", {"file:" + long_dir + "/ustar.txt:u"}}},
+         ""},
+        {"symbolic link, then a file written through it",
+         {{"gnu", {"symlink:Cars/evil:" + outside}}, {"gnu", {"file:Cars/evil/pwned.txt:x"}}},
+         "cars0.tar: refused member Cars/evil"},
+        {"hard link", {{"gnu", {"file:Cars/a.txt:a", "hardlink:Cars/b.txt:" + outside + "/keep.txt"}}},
+         "cars0.tar: refused member Cars/b.txt"},
+        {"absolute name", {{"gnu", {"file:" + outside + "/abs.txt:x"}}},
+         "cars0.tar: refused member " + outside + "/abs.txt"},
+        {"'..' component", {{"gnu", {"file:Cars/../../up.txt:x"}}}, "cars0.tar: refused member Cars/../../up.txt"},
+        {"'..' behind a backslash", {{"gnu", {"file:Cars\\..\\..\\up.txt:x"}}},
+         "cars0.tar: refused member Cars\\..\\..\\up.txt"},
+        {"device", {{"gnu", {"chardev:Cars/null"}}}, "cars0.tar: refused member Cars/null"},
+        {"FIFO", {{"gnu", {"fifo:Cars/pipe"}}}, "cars0.tar: refused member Cars/pipe"},
+        {"'..' in a GNU long name", {{"gnu", {"file:" + long_dir + "/../../../up.txt:x"}}},
+         "cars0.tar: refused member " + long_dir + "/../../../up.txt"},
+        {"'..' in a pax path under a plain header name", {{"pax", {"paxpath:Cars/safe.txt:../up.txt"}}},
+         "cars0.tar: refused member ../up.txt"},
+        // GNU tar skips a damaged block and reads on: so does the check.
+        {"link behind a damaged block",
+         {{"gnu", {"file:Cars/a.txt:a", "garbage:", "symlink:Cars/evil:" + outside}}},
+         "cars0.tar: refused member Cars/evil"},
+        {"compressed", {{"gnu+gz", {"symlink:Cars/evil:" + outside}}}, "cars0.tar: not a plain tar archive"},
+    };
+    const std::string python = "/usr/bin/python3", script = std::string(SOURCE_DIR) + "/tests/make_tar.py";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string &path : {mods(), user / "mods.txt", user / "options.txt"})
+            std::filesystem::remove_all(path);
+        std::string list = "url file://" + www.path + "\n";
+        for (size_t i = 0; i < c.archives.size(); ++i) {
+            const std::string name = "cars" + std::to_string(i) + ".tar";
+            std::vector<std::string> args = {python, script, www / name, c.archives[i].format};
+            args.insert(args.end(), c.archives[i].members.begin(), c.archives[i].members.end());
+            const RunResult made = run_program(args);
+            ASSERT_EQ(made.exit_code, 0) << made.output;
+            list += digest_of(www / name) + " 10240 " + name + "\n";
+        }
+        write_list(list);
+        const auto outside_before = hash_tree(outside);
+
+        const int result = run_fan_pack_job();
+
+        EXPECT_EQ(hash_tree(outside), outside_before);
+        if (c.detail.empty()) {
+            EXPECT_EQ(result, 1) << read_status().title << ": " << read_status().detail;
+            for (const char *file : {"/gnu.txt", "/pax.txt", "/ustar.txt"})
+                EXPECT_TRUE(exists(mods() + "/" + long_dir + file)) << file;
+            EXPECT_EQ(read_file(mods() + "/Cars/dot.txt"), "d");
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(read_status().title, "Could not unpack the fan pack");
+        EXPECT_EQ(read_status().detail, c.detail);
+        // Nothing unpacked; the refused archive stays, like one tar fails on.
+        std::vector<std::string> left;
+        for (const auto &entry : std::filesystem::directory_iterator(mods()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"cars0.tar"});
+        EXPECT_TRUE(nothing_registered());
+    }
+}
+
+// A server that stops sending, or never stops, ends the download within the
+// limits (shortened here), and the partial archive goes.
+TEST_F(FanPackJob, DownloadThatStallsOrNeverEndsIsEnded)
+{
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", std::string(100000, 'c'));
+    HttpServer server(www.path);
+    ASSERT_FALSE(server.base.empty());
+    const DownloadLimits saved = download_limits;
+    const struct {
+        const char *mode;
+        DownloadLimits limits;
+        std::string detail;
+    } cases[] = {
+        {"/stall", {.stall_seconds = 2, .extra_bytes = saved.extra_bytes}, "no data for 2 s: cars.tar"},
+        {"/endless", {.stall_seconds = saved.stall_seconds, .extra_bytes = 1 << 20}, "larger than listed: cars.tar"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        download_limits = c.limits;
+        write_list("url " + server.base + c.mode + "\n" + digest + " 102400 cars.tar\n");
+
+        const int result = run_fan_pack_job();
+
+        download_limits = saved;
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(read_status().title, "Could not download the fan pack");
+        EXPECT_EQ(read_status().detail, c.detail);
+        EXPECT_FALSE(exists(mods() + "/cars.tar"));
+        EXPECT_TRUE(nothing_registered());
+    }
 }

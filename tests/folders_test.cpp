@@ -103,6 +103,32 @@ TEST(RemoveTree, RootThatIsALinkIsNeverFollowed)
     EXPECT_EQ(read_file(tmp / "outside/keep.txt"), "precious");
 }
 
+// An entry that cannot be removed stays with the folders above it; the walk
+// goes on with the rest. The entry is the first of the listing, so a walk
+// that stopped at the failure would leave its siblings behind.
+TEST(RemoveTree, EntryThatCannotBeRemovedStaysWithItsFolders)
+{
+    if (ran_as_nobody_in_child())
+        return;
+    TempDir tmp;
+    const std::string tree = tmp / "tree";
+    for (const char *name : {"a", "b", "c", "d", "e", "f"}) {
+        write_file(tree + "/" + name + "/file.txt", "x");
+        write_file(tree + "/" + name + "/sub/deep.txt", "y");
+    }
+    const std::string first = fs::directory_iterator(tree)->path().filename().string();
+    fs::remove_all(tree + "/" + first + "/sub");
+    fs::permissions(tree + "/" + first, fs::perms::owner_read | fs::perms::owner_exec);  // its file cannot go
+
+    remove_tree(tree.c_str());
+
+    std::vector<std::string> left;
+    for (const auto &entry : fs::recursive_directory_iterator(tree))
+        left.push_back(fs::relative(entry.path(), tree).string());
+    fs::permissions(tree + "/" + first, fs::perms::owner_all);
+    EXPECT_EQ(left, (std::vector<std::string>{first, first + "/file.txt"}));
+}
+
 TEST(RemoveTree, MissingFolderIsNoError)
 {
     TempDir tmp;

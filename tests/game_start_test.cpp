@@ -41,7 +41,7 @@ TEST(StartBuiltGame, PassesEveryArgumentButSetupUpTo61)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string record = tmp / ("args-" + std::to_string(index++));
-        ScopedEnv env({{"RALLOX_TEST_ARGS_FILE", record}});
+        ScopedEnv env("RALLOX_TEST_ARGS_FILE", record);
         std::vector<char *> argv = {const_cast<char *>("/somewhere/rallox-launcher")};
         for (const std::string &arg : c.args)
             argv.push_back(const_cast<char *>(arg.c_str()));

@@ -58,13 +58,14 @@ std::string Scene::game_lines(bool expect_some) const
         const std::string lines = read_file(game_log);
         return lines == "<missing>" ? "" : lines;
     }
-    for (int waited = 0;; waited += 20) {
-        const std::string lines = read_file(game_log);
-        const bool whole = lines != "<missing>" && !lines.empty() && lines.back() == '\n';
-        if (whole || waited >= 60000)
-            return whole ? lines : "";
-        SDL_Delay(20);
-    }
+    std::string lines;
+    const bool whole = wait_until(
+        [&] {
+            lines = read_file(game_log);
+            return lines != "<missing>" && !lines.empty() && lines.back() == '\n';
+        },
+        60000);
+    return whole ? lines : "";
 }
 
 std::vector<std::string> lines_of(const std::string &text)
@@ -79,11 +80,12 @@ std::vector<std::string> lines_of(const std::string &text)
     return lines;
 }
 
-// SDL_Log prefixes nothing on this platform, but be tolerant of a prefix.
+// A whole line: SDL_Log adds nothing to it but its line end, and the
+// compile counter must stand alone, without the title before it.
 bool has_line(const std::string &output, const std::string &wanted)
 {
     for (const std::string &line : lines_of(output))
-        if (line.size() >= wanted.size() && line.compare(line.size() - wanted.size(), wanted.size(), wanted) == 0)
+        if (line == wanted)
             return true;
     return false;
 }

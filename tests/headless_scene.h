@@ -28,8 +28,9 @@ struct Scene {
     std::string game_lines(bool expect_some) const;
 };
 
+/// The lines of text without their line ends (LF, or CR LF as SDL_Log ends them on Windows).
 std::vector<std::string> lines_of(const std::string &text);
-/// True when some line of output ends with wanted.
+/// True when some line of output is wanted (line ends aside).
 bool has_line(const std::string &output, const std::string &wanted);
 std::string last_line(const std::string &output);
 /// A failed run ends with one "setup failed: title: detail" record (a detail

@@ -79,14 +79,18 @@ TEST(Launcher, CurrentBuildStartsAtOnceWithoutAWindow)
 
         SDL_Process *launcher = start_program(install.command(c.args), install.env());
         ASSERT_NE(launcher, nullptr) << SDL_GetError();
-        // The game is held back at its gate, so the launcher must end without waiting for it.
+        // The game is held back at its gate, so the launcher must end without
+        // waiting for it, and its output with it: a game started in the
+        // background holds none of the launcher's streams.
         int exit_code = -1;
         const bool ended = wait_for_exit(launcher, 20000, &exit_code);
         if (!ended)
             SDL_KillProcess(launcher, true);
         const RunResult result = finish_program(launcher);
+        const bool game_still_held = !exists(install.record);
         install.open_gate();
         ASSERT_TRUE(ended) << "the launcher did not end while the game was still starting";
+        EXPECT_TRUE(game_still_held) << "the launcher's output lasted as long as the game";
         EXPECT_EQ(exit_code, 0);
         EXPECT_EQ(result.output, "") << "nothing is logged and no window is tried";
 
@@ -154,22 +158,31 @@ TEST(Launcher, NoCurrentBuildOrSetupOpensTheWindow)
     }
 }
 
-TEST(Launcher, StartUpFailureWithoutVideo)
+TEST(Launcher, StartUpFailureEndsWithSdlsError)
 {
     struct Case {
         const char *name;
-        const char *video_driver;  // "" leaves SDL_VIDEODRIVER unset
+        const char *video_driver;   // "" leaves SDL_VIDEODRIVER unset
+        const char *render_driver;  // "" leaves SDL_RENDER_DRIVER unset
     };
     const Case cases[] = {
-        {"unknown driver", "nonexistent"},
-        {"no display", ""},
+        {"unknown video driver", "nonexistent", ""},
+        {"no display", "", ""},
+        {"no renderer", "offscreen", "bogus"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Install install("RALLOX 0.1", true);
-        const RunResult result = run_program(install.command({}), install.env(c.video_driver));
+        auto env = install.env(c.video_driver);
+        env["SDL_RENDER_DRIVER"] = c.render_driver;
+        env["LSAN_OPTIONS"] = "detect_leaks=0";  // the window made before a failed renderer is never freed
+        // Should the window loop run all the same, a screenshot run ends it
+        // (with 0) instead of leaving the test waiting.
+        env["RALLOX_LAUNCHER_SHOT"] = install.shot;
+        const RunResult result = run_program(install.command({}), env);
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.output.rfind("SDL: ", 0), 0u) << result.output;
+        EXPECT_NE(result.output.find_first_not_of(" \n", 5), std::string::npos) << "no SDL error text";
         EXPECT_FALSE(exists(install.record));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "process_runner.h"
 #include "roots.h"
 #include "status.h"
+#include "translate.h"
 
 namespace {
 
@@ -89,6 +91,46 @@ TEST(LinkGame, FailedLinkReportsAndKeepsAnEarlierStamp)
         EXPECT_EQ(read_file(folders.user + "/bin/VERSION"), "RALLOX 1.0");
         // A linker that started is in the log; one that could not start is not.
         EXPECT_EQ(read_file(folders.user + "/setup.log").find("c++ -target") != std::string::npos, !c.remove_toolchain);
+    }
+}
+
+// A launcher killed while the linker writes bin/rallox.exe must leave no
+// stamp vouching for it. The stand-in linker waits at its gate with the
+// game's file begun, as long as the test looks.
+TEST(LinkGame, NoStampWhileTheLinkerRunsAndTheEarlierOneBackOnlyAfterAFailure)
+{
+    for (const bool objects_built : {false, true}) {
+        SCOPED_TRACE(objects_built ? "link succeeds" : "link fails");
+        BuildFolders folders;
+        write_file(folders.user + "/bin/VERSION", "RALLOX 0.9");
+        if (objects_built) {
+            write_file(folders.user + "/game/Game.exe", "MZ");
+            write_file(folders.bundle + "/builds/gog_1_0.py", "UNITS = 0\n");
+            ASSERT_EQ(translate_game(), 1) << error_detail;
+            ASSERT_EQ(compile_units(), 1) << error_detail;
+        } else {
+            set_units(folders, {"table.o", "stubs.o"});  // never compiled
+        }
+        const std::string gate = folders.tmp / "link-gate";
+        ScopedEnv gate_env("RALLOX_STANDIN_ZIG_LINK_GATE", gate);
+
+        std::atomic<int> result{-1};
+        SDL_Thread *linking = SDL_CreateThread(
+            [](void *data) {
+                static_cast<std::atomic<int> *>(data)->store(link_game());
+                return 0;
+            },
+            "link", &result);
+        ASSERT_NE(linking, nullptr) << SDL_GetError();
+        const bool held = wait_for_file(gate + ".waiting", 60000);
+        const bool stamp_while_linking = exists(folders.user + "/bin/VERSION");
+        write_file(gate, "");
+        SDL_WaitThread(linking, nullptr);
+
+        EXPECT_TRUE(held);
+        EXPECT_FALSE(stamp_while_linking);
+        EXPECT_EQ(result.load(), objects_built ? 1 : 0) << status.title << ": " << error_detail;
+        EXPECT_EQ(read_file(folders.user + "/bin/VERSION"), objects_built ? "<missing>" : "RALLOX 0.9");
     }
 }
 

@@ -2,10 +2,14 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
 
 #include "automation.h"
 #include "copy_search.h"
+#include "dialog_stand_in.h"
 #include "main_loop.h"
+#include "recorded_args.h"
 #include "screens.h"
 #include "setup_job.h"
 #include "status.h"
@@ -70,6 +74,7 @@ struct MainLoop : testing::Test {
     {
         open_test_window();
         reset_window_state();
+        reset_dialogs();
         SDL_strlcpy(user_dir, user.path.c_str(), sizeof user_dir);
         SDL_strlcpy(bundle_dir, bundle.path.c_str(), sizeof bundle_dir);
         source_path[0] = '\0';
@@ -80,8 +85,7 @@ struct MainLoop : testing::Test {
     {
         // Whatever job a test started ends before its folders go.
         job_release = 0;
-        for (const Uint64 deadline = SDL_GetTicks() + 60000; !status.done.load() && SDL_GetTicks() < deadline;)
-            SDL_Delay(1);
+        wait_for_job_end(60000);
     }
 
     // Start screen with a found copy, laid out by one iteration.
@@ -91,13 +95,6 @@ struct MainLoop : testing::Test {
         SDL_strlcpy(found_copy_path, "/copies/RALLOX", sizeof found_copy_path);
         ASSERT_TRUE(run_loop_iteration());
         ASSERT_EQ(button_count, 4);
-    }
-
-    static void wait_for_job_end()
-    {
-        for (const Uint64 deadline = SDL_GetTicks() + 60000; !status.done.load() && SDL_GetTicks() < deadline;)
-            SDL_Delay(1);
-        ASSERT_EQ(status.done.load(), 1);
     }
 };
 
@@ -177,6 +174,82 @@ TEST_F(MainLoop, PointerSelectsAndAnyMouseButtonActivates)
     EXPECT_EQ(selected_button, 2);
 }
 
+// At twice the scale a window position is two pixels per logical unit; the
+// left and top edges of a button are on it, the right and bottom ones not.
+TEST_F(MainLoop, HitTestAtTwiceTheScaleHasExactEdges)
+{
+    resize_test_window(2000, 1200);
+    start_with_copy();  // logical tops 320, 384, 448, 512, 52 high; x 48 to 952
+    struct Case {
+        float x, y;
+        int hit;  // -1: none
+    };
+    const Case cases[] = {
+        {96, 640, 0},        {1903.9f, 743.9f, 0}, {95.9f, 700, -1}, {1904, 700, -1},
+        {500, 639.9f, -1},   {500, 744, -1},       {500, 768, 1},    {500, 1127.9f, 3},
+        {500, 1128, -1},     {500, 400, -1},
+    };
+    for (const Case &c : cases) {
+        selected_button = 2;
+        push(mouse(SDL_EVENT_MOUSE_MOTION, c.x, c.y));
+        ASSERT_TRUE(run_loop_iteration());
+        EXPECT_EQ(selected_button, c.hit >= 0 ? c.hit : 2) << c.x << "," << c.y;
+    }
+    // "Quit" from its top left corner.
+    push(mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 96, 1024));
+    EXPECT_FALSE(run_loop_iteration());
+}
+
+// SDL's virtual joystick stands in for a gamepad that is plugged in.
+TEST_F(MainLoop, GamepadIsOpenedWhenAddedAndItsStartPresses)
+{
+    start_with_copy();
+    SDL_VirtualJoystickDesc desc;
+    SDL_INIT_INTERFACE(&desc);
+    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;  // mapped in the order of SDL_GamepadButton
+    desc.name = "test pad";
+    const SDL_JoystickID pad_id = SDL_AttachVirtualJoystick(&desc);
+    ASSERT_NE(pad_id, 0u) << SDL_GetError();
+
+    EXPECT_TRUE(run_loop_iteration());  // takes the "added" event
+    EXPECT_NE(SDL_GetGamepadFromID(pad_id), nullptr) << "the gamepad was not opened";
+
+    SDL_Joystick *stick = SDL_OpenJoystick(pad_id);  // the test's own handle, to press a button
+    ASSERT_NE(stick, nullptr) << SDL_GetError();
+    selected_button = 3;  // "Quit"
+    SDL_SetJoystickVirtualButton(stick, SDL_GAMEPAD_BUTTON_START, true);
+    const bool goes_on = run_loop_iteration();
+    SDL_CloseJoystick(stick);
+    SDL_DetachVirtualJoystick(pad_id);
+    EXPECT_FALSE(goes_on) << "Start did not press the selected \"Quit\"";
+}
+
+// The arguments of main reach the game, all but "--setup". "Play" is
+// pressed by the scripted press; should it not end the loop, the screenshot
+// of the built screen does, 20 frames on.
+TEST_F(MainLoop, PlayHandsTheLaunchersArgumentsToTheGame)
+{
+    std::filesystem::create_directories(user / "bin");
+    std::filesystem::copy_file(TOOL_ARG_RECORDER, user / "bin/rallox.exe");
+    const std::string record = user / "args";
+    ScopedEnv env({{"RALLOX_TEST_ARGS_FILE", record}});
+    const std::string shots = user / "shot";
+    current_screen = SCREEN_BUILT;
+    press_button = "0";
+    shot_prefix = shots.c_str();
+    frame_counter = 0;
+    char program[] = "/opt/rallox/rallox-launcher", setup[] = "--setup", windowed[] = "--windowed",
+         spaced[] = "two words";
+    char *argv[] = {program, setup, windowed, spaced, nullptr};
+
+    run_window_loop(4, argv);
+
+    EXPECT_FALSE(exists(shots + "-2.bmp")) << "\"Play\" did not end the loop";
+    ASSERT_TRUE(wait_for_file(record, 20000)) << "the game was not started";
+    EXPECT_EQ(recorded_args(record), (std::vector<std::string>{user / "bin/rallox.exe", "--windowed", "two words"}));
+}
+
 TEST_F(MainLoop, EscapeEndsTheLoopOutsideAJob)
 {
     start_with_copy();
@@ -213,7 +286,7 @@ TEST_F(MainLoop, JobEndShowsItsScreenWithTheFirstButtonSelected)
         EXPECT_EQ(button_count, 0);
 
         job_release = ok;
-        wait_for_job_end();
+        ASSERT_TRUE(wait_for_job_end(60000));
         job_release = -1;
         push(key(SDLK_DOWN));  // moved in the same iteration, before the switch
         ASSERT_TRUE(run_loop_iteration());
@@ -232,7 +305,7 @@ TEST_F(MainLoop, ButtonActions)
     ASSERT_TRUE(run_loop_iteration());
     EXPECT_NE(current_screen, SCREEN_START);  // working, or already the job's end screen
     EXPECT_STREQ(source_path, "/copies/RALLOX");
-    wait_for_job_end();
+    ASSERT_TRUE(wait_for_job_end(60000));
 
     // "Back" returns to the start screen, "Add the fan cars..." starts the
     // fan pack without touching source_path.
@@ -248,7 +321,7 @@ TEST_F(MainLoop, ButtonActions)
     activate_button(1);
     EXPECT_EQ(current_screen, SCREEN_WORKING);
     EXPECT_STREQ(source_path, "kept");
-    wait_for_job_end();
+    ASSERT_TRUE(wait_for_job_end(60000));
 
     // "Play" (no built game here: nothing starts) ends the loop.
     current_screen = SCREEN_BUILT;
@@ -282,11 +355,12 @@ TEST_F(MainLoop, DialogAnswers)
         EXPECT_EQ(current_screen, SCREEN_START);
     }
 
-    // Opening a dialog empties the last path; this one fails at once.
+    // Opening a dialog empties the last path; the dialog stays open.
     SDL_strlcpy(dialog_path, "/stale", sizeof dialog_path);
     selected_button = 2;
     push(key(SDLK_RETURN));
     ASSERT_TRUE(run_loop_iteration());
+    EXPECT_EQ(opened_dialogs(), std::vector<std::string>{"folder"});
     EXPECT_STREQ(dialog_path, "");
     EXPECT_EQ(current_screen, SCREEN_START);
 
@@ -296,7 +370,7 @@ TEST_F(MainLoop, DialogAnswers)
     ASSERT_TRUE(run_loop_iteration());
     EXPECT_NE(current_screen, SCREEN_START);
     EXPECT_STREQ(source_path, "/downloads/setup_rallox.exe");
-    wait_for_job_end();
+    ASSERT_TRUE(wait_for_job_end(60000));
 }
 
 TEST_F(MainLoop, DialogAnswerDuringAJobIsDropped)
@@ -311,9 +385,133 @@ TEST_F(MainLoop, DialogAnswerDuringAJobIsDropped)
     EXPECT_EQ(status.done.load(), 0);  // still the held job
 
     job_release = 1;
-    wait_for_job_end();
+    ASSERT_TRUE(wait_for_job_end(60000));
     ASSERT_TRUE(run_loop_iteration());
     EXPECT_EQ(current_screen, SCREEN_BUILT);
+}
+
+// The system's dialog answers late. However quickly the buttons are pressed
+// meanwhile, one dialog opens and nothing starts; its answer starts the
+// setup once, and after it a dialog opens again.
+TEST_F(MainLoop, OneDialogAtATime)
+{
+    // Start screen with a found copy: tops 320, 384, 448, 512.
+    const SDL_Event on_copy = mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 500, 330),
+                    on_installer = mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 500, 400),
+                    on_folder = mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 500, 460),
+                    to_folder = mouse(SDL_EVENT_MOUSE_MOTION, 500, 460);
+    struct Case {
+        const char *name;
+        std::vector<std::vector<SDL_Event>> frames;  // the events of each iteration
+        const char *dialog;                          // the one that opens
+    };
+    const Case cases[] = {
+        {"double click", {{on_installer, on_installer}}, "file"},
+        {"a click, then a double click", {{on_installer}, {on_installer, on_installer}}, "file"},
+        {"South and Start in one frame",
+         {{to_folder, pad(SDL_GAMEPAD_BUTTON_SOUTH), pad(SDL_GAMEPAD_BUTTON_START)}}, "folder"},
+        {"then the other dialog, the found copy, Return on the found copy",
+         {{on_folder}, {on_installer, on_copy}, {key(SDLK_RETURN)}}, "folder"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_window_state();
+        reset_dialogs();
+        source_path[0] = '\0';
+        start_with_copy();
+        for (const std::vector<SDL_Event> &frame : c.frames) {
+            for (const SDL_Event &event : frame)
+                push(event);
+            ASSERT_TRUE(run_loop_iteration());
+            EXPECT_EQ(current_screen, SCREEN_START);
+        }
+        EXPECT_EQ(opened_dialogs(), std::vector<std::string>{c.dialog});
+
+        // The answer comes from another thread while the loop runs on.
+        std::thread answer = answer_dialog("/late/setup_rallox.exe");
+        const bool started = wait_until(
+            [] {
+                run_loop_iteration();
+                return current_screen != SCREEN_START;
+            },
+            60000);
+        answer.join();
+        ASSERT_TRUE(started);
+        EXPECT_STREQ(source_path, "/late/setup_rallox.exe");
+        ASSERT_TRUE(wait_for_job_end(60000));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(run_loop_iteration());
+        EXPECT_EQ(current_screen, SCREEN_FAILED);  // nothing there to set up from, and no second job
+        EXPECT_EQ(opened_dialogs().size(), 1u);
+
+        // "Back", then the installer: a dialog opens again.
+        push(key(SDLK_RETURN));
+        ASSERT_TRUE(run_loop_iteration());
+        ASSERT_EQ(current_screen, SCREEN_START);
+        push(on_installer);
+        ASSERT_TRUE(run_loop_iteration());
+        EXPECT_EQ(opened_dialogs(), (std::vector<std::string>{c.dialog, "file"}));
+    }
+}
+
+// Once an iteration has decided to end the loop ("Play", "Quit", Escape, the
+// window closed), its later presses do nothing and its dialog answer is not
+// taken: "Play" starts the game once, and no job starts only to be abandoned.
+TEST_F(MainLoop, NothingActsOnceTheIterationEndsTheLoop)
+{
+    // The game waits at its gate, so each start is still running when counted.
+    const std::string game = user / "bin/rallox.exe", gate = user / "gate";
+    std::filesystem::create_directories(user / "bin");
+    std::filesystem::copy_file(TOOL_ARG_RECORDER, game);
+    ScopedEnv env({{"RALLOX_TEST_ARGS_FILE", user / "args"}, {"RALLOX_TEST_GATE", gate}});
+    // Built screen: "Play" 384, fan pack 448, "Quit" 512. Start screen with a
+    // found copy: the copy 320, ..., "Quit" 512.
+    const SDL_Event on_play = mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 500, 400),
+                    on_fan_pack = mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 500, 460),
+                    on_quit = mouse(SDL_EVENT_MOUSE_BUTTON_DOWN, 500, 530);
+    struct Case {
+        const char *name;
+        Screen screen;
+        std::vector<SDL_Event> events;  // one iteration's
+        bool answer_waiting;            // a dialog's answer waits for the pick-up
+        size_t games;                   // started
+    };
+    const Case cases[] = {
+        {"Return twice on Play", SCREEN_BUILT, {key(SDLK_RETURN), key(SDLK_RETURN)}, false, 1},
+        {"South and Start on Play", SCREEN_BUILT, {pad(SDL_GAMEPAD_BUTTON_SOUTH), pad(SDL_GAMEPAD_BUTTON_START)}, false, 1},
+        {"a key and a click on Play", SCREEN_BUILT, {key(SDLK_SPACE), on_play}, false, 1},
+        {"Play, then the fan pack", SCREEN_BUILT, {on_play, on_fan_pack}, false, 1},
+        {"Escape, then Play", SCREEN_BUILT, {key(SDLK_ESCAPE), key(SDLK_RETURN)}, false, 0},
+        {"the window closed, then Play", SCREEN_BUILT, {of_type(SDL_EVENT_QUIT), pad(SDL_GAMEPAD_BUTTON_SOUTH)}, false, 0},
+        {"Quit, then the found copy", SCREEN_START, {on_quit, key(SDLK_RETURN)}, false, 0},
+        {"Escape with a chosen path waiting", SCREEN_START, {key(SDLK_ESCAPE)}, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_window_state();
+        source_path[0] = '\0';
+        copy_found = 1;
+        SDL_strlcpy(found_copy_path, "/copies/RALLOX", sizeof found_copy_path);
+        current_screen = c.screen;
+        ASSERT_TRUE(run_loop_iteration());  // lays the buttons out
+        if (c.answer_waiting) {
+            const char *const chosen[] = {"/downloads/setup_rallox.exe", nullptr};
+            dialog_result_callback(nullptr, chosen, 0);
+        }
+        for (const SDL_Event &event : c.events)
+            push(event);
+        EXPECT_FALSE(run_loop_iteration());
+
+        EXPECT_EQ(processes_mentioning(game).size(), c.games);
+        EXPECT_EQ(current_screen, c.screen);
+        EXPECT_EQ(status.done.load(), 1) << "a job was started";
+        EXPECT_STREQ(source_path, "");
+        EXPECT_EQ(dialog_done.load(), c.answer_waiting ? 1 : 0);
+
+        write_file(gate, "");
+        EXPECT_TRUE(wait_until([&] { return processes_mentioning(game).empty(); }, 60000));
+        std::filesystem::remove(gate);
+    }
 }
 
 TEST_F(MainLoop, ScriptedPressComesInTheSixthIteration)
@@ -338,11 +536,49 @@ TEST_F(MainLoop, ScriptedPressComesInTheSixthIteration)
         EXPECT_EQ(run_loop_iteration(), !c.ends_loop) << c.press;  // the sixth
         EXPECT_EQ(current_screen != SCREEN_START, c.starts_job) << c.press;
         EXPECT_EQ(source_path[0] != '\0', c.starts_job) << c.press;
-        wait_for_job_end();
+        ASSERT_TRUE(wait_for_job_end(60000));
         current_screen = SCREEN_START;
         EXPECT_TRUE(run_loop_iteration());  // never again
         EXPECT_EQ(current_screen, SCREEN_START);
     }
+}
+
+// Each stretch of frames on one screen is shot once, when its 20th frame has
+// been drawn; a stretch of 19 is never shot, and a screen shown again after
+// another starts a stretch of its own. With a press set, a shot of the start
+// or working screen does not end the run.
+TEST_F(MainLoop, ScreenshotOnTheTwentiethFrameOfEachStretchOnly)
+{
+    const std::string prefix = user / "shot";
+    shot_prefix = prefix.c_str();
+    press_button = "9";    // no such button
+    frame_counter = 100;  // the scripted press is long past
+    struct Stretch {
+        Screen screen;
+        int frames;
+        const char *file;  // shot at the 20th frame
+    };
+    const Stretch stretches[] = {
+        {SCREEN_START, 50, "shot-0.bmp"},
+        {SCREEN_WORKING, 19, nullptr},
+        {SCREEN_START, 20, "shot-0.bmp"},
+        {SCREEN_WORKING, 25, "shot-1.bmp"},
+    };
+    int index = 0;
+    for (const Stretch &stretch : stretches) {
+        SCOPED_TRACE(index++);
+        current_screen = stretch.screen;
+        status.done.store(stretch.screen == SCREEN_WORKING ? 0 : 1);  // as while a job runs
+        for (int frame = 1; frame <= stretch.frames; ++frame) {
+            ASSERT_TRUE(run_loop_iteration()) << "frame " << frame;
+            const bool shot = stretch.file && exists(user / stretch.file);
+            EXPECT_EQ(shot, frame == 20) << "frame " << frame;
+            if (shot)
+                std::filesystem::remove(user / stretch.file);  // so a second shot would show
+        }
+        EXPECT_FALSE(exists(user / "shot-1.bmp"));
+    }
+    status.done.store(1);
 }
 
 TEST_F(MainLoop, UserEventWithoutAPressDoesNothing)

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "copy_search.h"
+#include "draw_recorder.h"
+#include "main_loop.h"
 #include "screens.h"
-#include "startup.h"
 #include "status.h"
 #include "text_cache.h"
 #include "window_fixture.h"
+#include "wrapped_text.h"
 
 namespace {
 
@@ -40,6 +42,70 @@ struct Screens : testing::Test {
 
 constexpr Rgb accent = {240, 208, 32};
 constexpr Rgb track = {48, 56, 80};
+
+// The layout a frame must have, in logical units, as the calls that draw it.
+struct Layout {
+    std::vector<DrawCall> calls;
+
+    void clear(int colour) { calls.push_back({DrawCall::clear, colour, {}, {}}); }
+    void fill(int colour, float x, float y, float w, float h) { calls.push_back({DrawCall::fill, colour, {x, y, w, h}, {}}); }
+    // size in logical units
+    void text(const std::string &text, int size, int colour, float x, float y)
+    {
+        DrawCall call = {DrawCall::texture, colour, {x, y, 0, 0}, text};
+        call.pixel_size = size;
+        calls.push_back(call);
+    }
+    // Lines as the wrapping lays them out at the frame's scale; returns the height.
+    float paragraph(float top, float width, const std::string &text, int size, int colour)
+    {
+        struct Sink {
+            Layout *layout;
+            int size, colour;
+            std::string joined;
+        } sink = {this, size, colour, {}};
+        const float height = lay_out_wrapped_text(
+            top, width, text.c_str(), size, colour,
+            [](void *context, const char *line, float line_top) {
+                Sink *sink = static_cast<Sink *>(context);
+                sink->layout->text(line, sink->size, sink->colour, 48, line_top);
+                sink->joined += (sink->joined.empty() ? "" : " ") + std::string(line);
+            },
+            &sink);
+        EXPECT_EQ(sink.joined, text) << "the paragraph is drawn whole";
+        return height;
+    }
+};
+
+// One line per call, positions in pixels: text, pixel size, colour, rectangle.
+std::vector<std::string> described(const std::vector<DrawCall> &calls)
+{
+    std::vector<std::string> lines;
+    for (const DrawCall &call : calls) {
+        char line[600];
+        const char *kind = call.kind == DrawCall::clear ? "clear" : call.kind == DrawCall::fill ? "fill" : "text";
+        if (call.kind == DrawCall::texture)
+            SDL_snprintf(line, sizeof line, "text \"%s\" %dpx #%06X at (%.2f, %.2f)%s", call.text.c_str(),
+                         call.pixel_size, call.colour, call.rect.x, call.rect.y,
+                         call.whole_texture ? "" : " not as big as its texture");
+        else
+            SDL_snprintf(line, sizeof line, "%s #%06X (%.2f, %.2f, %.2f, %.2f)", kind, call.colour, call.rect.x,
+                         call.rect.y, call.rect.w, call.rect.h);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The layout brought to pixels at scale s, as the frame must draw it.
+std::vector<DrawCall> scaled(std::vector<DrawCall> calls, float s)
+{
+    for (DrawCall &call : calls) {
+        call.rect = {call.rect.x * s, call.rect.y * s, call.rect.w * s, call.rect.h * s};
+        if (call.kind == DrawCall::texture)
+            call.pixel_size = static_cast<int>(s * static_cast<float>(call.pixel_size));
+    }
+    return calls;
+}
 
 } // namespace
 
@@ -189,7 +255,8 @@ TEST_F(Screens, FoundLineStartsBelowTheIntro)
     SDL_strlcpy(found_copy_path, "/home/player/GOG Games/RALLOX", sizeof found_copy_path);
     SDL_Surface *shot = frame();
     // The intro takes two lines at W 1000 (112 + 2 x 27); the found line's box
-    // starts 12 below, its capitals at most a few pixels lower.
+    // starts 12 below, its capitals a few pixels lower (under the room the
+    // font keeps for accents).
     int first_row = -1;
     for (int y = 170; y < 260 && first_row < 0; ++y) {
         for (int x = 48; x < 952; ++x) {
@@ -200,7 +267,7 @@ TEST_F(Screens, FoundLineStartsBelowTheIntro)
         }
     }
     EXPECT_GE(first_row, 178);
-    EXPECT_LT(first_row, 182);
+    EXPECT_LT(first_row, 186);
     SDL_DestroySurface(shot);
 }
 
@@ -230,4 +297,136 @@ TEST_F(Screens, VersionStands18UnitsRightOfTheTitle)
     shot = frame();
     EXPECT_EQ(first_drawn_column(shot), -1);
     SDL_DestroySurface(shot);
+}
+
+// Every screen at three window sizes, driven through the loop: the scale,
+// each rectangle, each text with its origin, pixel size and colour, the
+// labels of selected and other buttons, and the bar at exactly 0 (an empty
+// fill on the track, not the block of an unknown amount).
+TEST_F(Screens, EveryScreenAtEveryWindowSize)
+{
+    constexpr int background = 0x0A0E1C, accent_fill = 0xF0D020, track_fill = 0x303850;
+    constexpr int face = 0x161C34, selected_face = 0x2A3860;
+    const std::string intro =
+        "The off-road racer from 2000, rebuilt for today's computers. It needs your own copy of RALLOX from GOG: "
+        "this builds the game from it, once, on this computer.";
+    const std::string prompt = "Show it where your copy is: the GOG installer, or the folder it was installed in.";
+    const std::string found = "/home/player/GOG Games/RALLOX";
+    const std::vector<std::string> start_with_copy = {"Use the copy found here", "Choose the GOG installer (.exe)",
+                                                      "Choose the installed game's folder", "Quit"};
+    const std::vector<std::string> start_without_copy = {"Choose the GOG installer (.exe)",
+                                                         "Choose the installed game's folder", "Quit"};
+    const std::vector<std::string> built = {"Play", "Add the fan cars and maps (1.9 GB download)", "Quit"};
+    const std::vector<std::string> failed = {"Back", "Quit"};
+
+    struct Case {
+        const char *name;
+        Screen screen;
+        int copy_found;
+        int selected;
+        const char *title, *detail;
+        double progress;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"start with a copy", SCREEN_START, 1, 1, "", "", -1, start_with_copy},
+        {"start without a copy", SCREEN_START, 0, 2, "", "", -1, start_without_copy},
+        {"working at exactly 0", SCREEN_WORKING, 0, 0, "Checking your copy of RALLOX", "Data/Tracks/quarry.trk", 0.0, {}},
+        {"built", SCREEN_BUILT, 0, 0, "Built", "RALLOX is ready", 1.0, built},
+        {"failed", SCREEN_FAILED, 0, 1, "Could not unpack the installer", "cannot start innoextract.exe", 0.4, failed},
+    };
+    SDL_strlcpy(version_number, "1.4.0", sizeof version_number);
+    for (auto [width, height] : {std::pair{1000, 600}, {2000, 1200}, {1000, 700}}) {
+        resize_test_window(width, height);
+        const float s = static_cast<float>(height) / 600.0f;
+        const float w = static_cast<float>(width) / s;  // the frame's width in logical units
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", " + c.name);
+            current_screen = c.screen;
+            copy_found = c.copy_found;
+            SDL_strlcpy(found_copy_path, found.c_str(), sizeof found_copy_path);
+            selected_button = c.selected;
+            SDL_strlcpy(status.title, c.title, sizeof status.title);
+            SDL_strlcpy(status.detail, c.detail, sizeof status.detail);
+            status.progress = c.progress;
+            status.done.store(c.screen == SCREEN_WORKING ? 0 : 1);  // a job runs while the working screen shows
+
+            start_recording_draws();
+            ASSERT_TRUE(run_loop_iteration());
+            const std::vector<DrawCall> drawn = stop_recording_draws();
+            EXPECT_EQ(ui_scale, s);
+
+            Layout layout;
+            layout.clear(background);
+            layout.fill(accent_fill, 0, 0, w, 4);
+            layout.text("RALLOX", 40, 0xF8D830, 48, 36);
+            int title_width = 0, title_height = 0;
+            get_text_texture("RALLOX", static_cast<int>(s * 40), 0xF8D830, &title_width, &title_height);
+            layout.text("1.4.0", 18, 0x9098B0, (static_cast<float>(title_width) / s + 48) + 18, 56);
+            if (c.screen == SCREEN_START) {
+                const float below = (layout.paragraph(112, w - 96, intro, 20, 0xE8E8F0) + 112) + 12;
+                if (c.copy_found)
+                    layout.paragraph(below, w - 96, "Found: " + found, 16, 0x9AD0FF);
+                else
+                    layout.paragraph(below, w - 96, prompt, 18, 0xB8B8C8);
+            } else {
+                layout.text(c.title, 26, c.screen == SCREEN_FAILED ? 0xFF7060 : 0xFFFFFF, 48, 112);
+                layout.paragraph(156, w - 96, c.detail, 17, 0xB8B8C8);
+            }
+            if (c.screen == SCREEN_WORKING) {
+                layout.fill(track_fill, 48, 300, w - 96, 14);
+                layout.fill(accent_fill, 48, 300, 0, 14);
+            }
+            const int n = static_cast<int>(c.labels.size());
+            for (int k = 0; k < n; ++k) {
+                const float top = static_cast<float>(576 - 64 * n + 64 * k);
+                const bool selected = k == c.selected;
+                layout.fill(selected ? selected_face : face, 48, top, w - 96, 52);
+                if (selected)
+                    layout.fill(accent_fill, 48, top, 6, 52);
+                layout.text(c.labels[k], 22, selected ? 0xF8D830 : 0xE0E0E8, 72, top + 12);
+            }
+
+            EXPECT_EQ(described(drawn), described(scaled(layout.calls, s)));
+            EXPECT_EQ(button_count, n);
+            for (int k = 0; k < n; ++k) {
+                const ButtonRect &r = button_rects[k];  // logical units, not scaled
+                EXPECT_EQ(std::vector<float>({r.x, r.y, r.w, r.h}),
+                          std::vector<float>({48, static_cast<float>(576 - 64 * n + 64 * k), w - 96, 52}));
+            }
+        }
+    }
+    status.done.store(1);
+    version_number[0] = '\0';
+}
+
+// The detail is drawn whole, all of its up to 1023 characters, wrapped from
+// y 156 in lines 1.35 x 17 apart.
+TEST_F(Screens, FailedScreenDrawsTheWholeDetailWrapped)
+{
+    std::string detail;
+    for (int i = 0; detail.size() < 1020; ++i)
+        detail += "w" + std::to_string(1000 + i).substr(1) + " ";
+    detail += "end";
+    ASSERT_EQ(detail.size(), 1023u);
+    SDL_strlcpy(status.title, "Compiling failed", sizeof status.title);
+    SDL_strlcpy(status.detail, detail.c_str(), sizeof status.detail);
+    current_screen = SCREEN_FAILED;
+
+    start_recording_draws();
+    ASSERT_TRUE(run_loop_iteration());
+    const std::vector<DrawCall> drawn = stop_recording_draws();
+
+    std::string joined;
+    int lines = 0;
+    for (const DrawCall &call : drawn) {
+        if (call.kind != DrawCall::texture || call.colour != 0xB8B8C8 || call.pixel_size != 17)
+            continue;
+        EXPECT_EQ(call.rect.x, 48);
+        EXPECT_FLOAT_EQ(call.rect.y, 156 + lines * 1.35f * 17);
+        joined += (joined.empty() ? "" : " ") + call.text;
+        ++lines;
+    }
+    EXPECT_EQ(joined, detail);
+    EXPECT_GT(lines, 5);
 }

@@ -1,6 +1,7 @@
 // End to end: the built launcher run headless against a bundle made of the
-// stand-ins, from every kind of source, failing at every stage, and killed
-// mid-build. Linux's own faults (a full disk, its innoextract) are in
+// stand-ins, from every kind of source, failing at every stage, killed
+// mid-build, and next to a second launcher. Linux's own cases (its
+// innoextract, a full disk, kills of a process group) are in
 // setup_e2e_linux_test.cpp.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -187,11 +188,8 @@ TEST(HeadlessSetup, KilledDuringTheCompilationThenResumedFromTheCheckedCopy)
     std::vector<std::string> args = {LAUNCHER_PATH, "--setup-from", s.store};
     SDL_Process *launcher = start_program(args, s.environment());
     ASSERT_NE(launcher, nullptr);
-    bool compiling = false;
-    for (int waited = 0; waited < 60000 && !compiling; waited += 10) {
-        compiling = exists(s.user + "/build/obj/code_000.o") || exists(s.user + "/build/obj/code_001.o");
-        SDL_Delay(10);
-    }
+    const bool compiling = wait_until(
+        [&] { return exists(s.user + "/build/obj/code_000.o") || exists(s.user + "/build/obj/code_001.o"); }, 60000);
     ASSERT_TRUE(compiling);
     SDL_KillProcess(launcher, true);
     finish_program(launcher);
@@ -204,4 +202,34 @@ TEST(HeadlessSetup, KilledDuringTheCompilationThenResumedFromTheCheckedCopy)
     EXPECT_EQ(read_file(s.user + "/bin/VERSION"), kVersion);
     EXPECT_EQ(s.game_lines(true), "rallox\n");
     EXPECT_EQ(hash_tree(s.store), store_before);
+}
+
+// A double click: the second launcher's setup fails at once, touching
+// nothing, while the first goes on to its end.
+TEST(HeadlessSetup, SecondLauncherOnTheSameUserFolderFailsAtOnce)
+{
+    Scene s;
+    const auto store_before = hash_tree(s.store);
+    auto env = s.environment();
+    const std::string gate = s.tmp / "link-gate";
+    env["RALLOX_STANDIN_ZIG_LINK_GATE"] = gate;
+    SDL_Process *first = start_program({LAUNCHER_PATH, "--setup-from", s.store, "--no-launch"}, env);
+    ASSERT_NE(first, nullptr);
+    const bool linking = wait_for_file(gate + ".waiting", 60000);
+    const auto user_before = hash_tree(s.user);
+
+    const RunResult second = s.launch({"--setup-from", s.store});
+
+    const auto user_after = hash_tree(s.user);
+    write_file(gate, "");
+    const RunResult first_result = finish_program(first);
+    ASSERT_TRUE(linking) << first_result.output;
+    expect_failure(second, s, "Another RALLOX launcher is working: wait until it has finished");
+    const std::vector<std::string> expected = {
+        "Another RALLOX launcher is working: wait until it has finished",
+        "setup failed: Another RALLOX launcher is working: wait until it has finished"};
+    EXPECT_EQ(lines_of(second.output), expected) << second.output;
+    EXPECT_EQ(user_after, user_before);
+    EXPECT_EQ(first_result.exit_code, 0) << first_result.output;
+    EXPECT_EQ(read_file(s.user + "/bin/VERSION"), kVersion);
 }

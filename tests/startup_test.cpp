@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "folders.h"
 #include "roots.h"
 #include "startup.h"
 #include "test_support.h"
 #include "user_folder.h"
+#include "window_state.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +51,7 @@ TEST(VersionLine, FirstLineAndShownNumber)
         {"sign after first blank", "RALLOX -2", "RALLOX -2", ""},
         {"no blank", "RALLOX2.0", "RALLOX2.0", ""},
         {"leading blank", " 9 lives", " 9 lives", "9"},
+        {"zero after the first blank", "RALLOX 0.9.1", "RALLOX 0.9.1", "0.9.1"},
         {"line cut at 127", std::string(200, 'v') + "\n", std::string(127, 'v'), ""},
         {"number cut at 31", "R " + std::string(40, '7'), "R " + std::string(40, '7'), std::string(31, '7')},
         {"blank as the 127th byte", long_word + " 5", long_word + " ", ""},
@@ -147,6 +150,29 @@ TEST(Roots, BundleAndUserFolderFromTheEnvironment)
         if (!expected_user.empty()) {
             EXPECT_TRUE(fs::is_directory(expected_user)) << "the user folder is created";
         }
+    }
+}
+
+// The base path comes with the platform's separator at its end: '\' on
+// Windows, which this machine never produces, so the cut is tested directly.
+TEST(Roots, BasePathLosesExactlyOneTrailingSeparator)
+{
+    const struct {
+        const char *path, *expected;
+    } cases[] = {
+        {"C:\\Games\\RALLOX\\", "C:\\Games\\RALLOX"},
+        {"/opt/rallox/", "/opt/rallox"},
+        {"C:\\Games\\\\", "C:\\Games\\"},
+        {"/opt//", "/opt/"},
+        {"/opt/rallox", "/opt/rallox"},
+        {"\\", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        PathBuffer path;
+        SDL_strlcpy(path, c.path, sizeof path);
+        cut_trailing_separator(path);
+        EXPECT_STREQ(path, c.expected) << c.path;
     }
 }
 

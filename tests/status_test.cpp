@@ -6,41 +6,8 @@
 #include <vector>
 
 #include "status.h"
+#include "test_support.h"
 
-namespace {
-
-// Collects every SDL_Log line while alive; restores SDL's own output after.
-struct LogCapture {
-    std::vector<std::string> lines;
-    SDL_LogOutputFunction previous = nullptr;
-    void *previous_data = nullptr;
-
-    LogCapture()
-    {
-        SDL_GetLogOutputFunction(&previous, &previous_data);
-        SDL_SetLogOutputFunction(
-            [](void *self, int, SDL_LogPriority, const char *message) {
-                static_cast<LogCapture *>(self)->lines.push_back(message);
-            },
-            this);
-    }
-    ~LogCapture() { SDL_SetLogOutputFunction(previous, previous_data); }
-};
-
-struct StatusCopy {
-    std::string title, detail;
-    double progress;
-};
-
-StatusCopy read_status()
-{
-    SDL_LockMutex(status_lock);
-    StatusCopy copy{status.title, status.detail, status.progress};
-    SDL_UnlockMutex(status_lock);
-    return copy;
-}
-
-} // namespace
 
 // Declared first: gtest runs a file's tests in order, so this one sees the
 // record as the program starts even when the whole binary runs at once.
@@ -158,4 +125,29 @@ TEST(Status, ReaderThatSeesDoneSeesFinalOkAndTexts)
         EXPECT_EQ(seen.progress, fail ? 0.5 : 1.0);
         SDL_WaitThread(writer, nullptr);
     }
+}
+
+// The same contract without a race: at the one moment between the two
+// stores, done must still read 0 while ok already holds the job's result.
+TEST(Status, FinishJobStoresOkBeforeDone)
+{
+    static int done_between, ok_between;
+    finish_job_between_stores = [] {
+        done_between = status.done.load();
+        ok_between = status.ok.load();
+    };
+    for (int ok : {0, 1}) {
+        SCOPED_TRACE(ok);
+        status.done.store(0);
+        status.ok.store(1 - ok);
+        done_between = ok_between = -1;
+
+        finish_job(ok);
+
+        EXPECT_EQ(done_between, 0);
+        EXPECT_EQ(ok_between, ok);
+        EXPECT_EQ(status.done.load(), 1);
+        EXPECT_EQ(status.ok.load(), ok);
+    }
+    finish_job_between_stores = nullptr;
 }

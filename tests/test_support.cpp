@@ -1,35 +1,19 @@
 #include "test_support.h"
 
 #include <SDL3/SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "process_start.h"
 #include "sha256.h"
+#include "status.h"
 #include "utf8_path.h"
 
 namespace fs = std::filesystem;
-
-TempDir::TempDir()
-{
-#ifdef _WIN32
-    // The system's temporary folder, so every test path is a Windows path:
-    // a drive letter and '\' separators, joined with '/' by the tests.
-    const fs::path base = fs::temp_directory_path();
-    for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
-        const fs::path candidate = base / ("rallox-test-" + std::to_string(SDL_rand_bits()));
-        std::error_code error;
-        if (fs::create_directory(candidate, error))
-            path = utf8_text(candidate);
-    }
-#else
-    char pattern[] = "/tmp/rallox-test-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    path = made ? made : "";
-#endif
-}
 
 TempDir::~TempDir()
 {
@@ -40,16 +24,16 @@ TempDir::~TempDir()
 
 void write_file(const std::string &path, const std::string &bytes)
 {
-    fs::path p(path);
+    const fs::path p = utf8_path(path);
     if (p.has_parent_path())
         fs::create_directories(p.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string read_file(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(utf8_path(path), std::ios::binary);
     if (!in)
         return "<missing>";
     std::ostringstream data;
@@ -60,7 +44,7 @@ std::string read_file(const std::string &path)
 bool exists(const std::string &path)
 {
     std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
+    return fs::exists(fs::symlink_status(utf8_path(path), ignored));
 }
 
 SDL_Process *start_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env)
@@ -77,27 +61,27 @@ SDL_Process *start_program(const std::vector<std::string> &args, const std::map<
         else
             SDL_SetEnvironmentVariable(environment, name.c_str(), value.c_str(), true);
     }
-    SDL_PropertiesID props = SDL_CreateProperties();
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, argv.data());
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ENVIRONMENT_POINTER, environment);
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
-    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_TO_STDOUT_BOOLEAN, true);
-    SDL_Process *process = SDL_CreateProcessWithProperties(props);
-    SDL_DestroyProperties(props);
+    SDL_Process *process =
+        start_process(argv.data(), {.capture_output = true, .merge_errors = true, .environment = environment});
     SDL_DestroyEnvironment(environment);
     return process;
 }
 
-bool wait_for_exit(SDL_Process *process, int timeout_ms, int *exit_code)
+bool wait_until(const std::function<bool()> &condition, int timeout_ms)
 {
     const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
     for (;;) {
-        if (SDL_WaitProcess(process, false, exit_code))
+        if (condition())
             return true;
         if (SDL_GetTicks() >= deadline)
             return false;
         SDL_Delay(10);
     }
+}
+
+bool wait_for_exit(SDL_Process *process, int timeout_ms, int *exit_code)
+{
+    return wait_until([&] { return SDL_WaitProcess(process, false, exit_code); }, timeout_ms);
 }
 
 RunResult finish_program(SDL_Process *process)
@@ -123,15 +107,47 @@ RunResult run_program(const std::vector<std::string> &args, const std::map<std::
     return finish_program(process);
 }
 
+RunResult run_program_for(int timeout_ms, bool *ended, const std::vector<std::string> &args,
+                          const std::map<std::string, std::string> &env)
+{
+    *ended = false;
+    RunResult result;
+    SDL_Process *process = start_program(args, env);
+    if (!process) {
+        result.output = SDL_GetError();
+        return result;
+    }
+    // The pipe is read without blocking until its end, which comes with the
+    // program's, or until the time is up.
+    SDL_IOStream *output = SDL_GetProcessOutput(process);
+    const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
+    while (SDL_GetTicks() < deadline) {
+        char buffer[4096];
+        const size_t got = SDL_ReadIO(output, buffer, sizeof buffer);
+        result.output.append(buffer, got);
+        if (got == 0 && SDL_GetIOStatus(output) != SDL_IO_STATUS_NOT_READY)
+            break;
+        if (got == 0)
+            SDL_Delay(10);
+    }
+    const Uint64 now = SDL_GetTicks();
+    *ended = wait_for_exit(process, now < deadline ? static_cast<int>(deadline - now) : 0, &result.exit_code);
+    if (!*ended) {
+        SDL_KillProcess(process, true);
+        SDL_WaitProcess(process, true, nullptr);
+    }
+    SDL_DestroyProcess(process);
+    return result;
+}
+
 bool wait_for_file(const std::string &path, int timeout_ms)
 {
-    const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
-    while (!exists(path)) {
-        if (SDL_GetTicks() >= deadline)
-            return false;
-        SDL_Delay(10);
-    }
-    return true;
+    return wait_until([&] { return exists(path); }, timeout_ms);
+}
+
+bool wait_for_job_end(int timeout_ms)
+{
+    return wait_until([] { return status.done.load(std::memory_order_acquire) == 1; }, timeout_ms);
 }
 
 ScopedEnv::ScopedEnv(const std::map<std::string, std::optional<std::string>> &values)
@@ -158,6 +174,39 @@ ScopedEnv::~ScopedEnv()
     }
 }
 
+LogCapture::LogCapture()
+{
+    SDL_GetLogOutputFunction(&previous_output, &previous_data);
+    SDL_SetLogOutputFunction(
+        [](void *self, int, SDL_LogPriority, const char *message) {
+            static_cast<LogCapture *>(self)->lines.push_back(message);
+        },
+        this);
+}
+
+LogCapture::~LogCapture()
+{
+    SDL_SetLogOutputFunction(previous_output, previous_data);
+}
+
+HeadlessEcho::HeadlessEcho() : saved_headless(headless)
+{
+    headless = 1;
+}
+
+HeadlessEcho::~HeadlessEcho()
+{
+    headless = saved_headless;
+}
+
+StatusCopy read_status()
+{
+    SDL_LockMutex(status_lock);
+    StatusCopy copy{status.title, status.detail, status.progress};
+    SDL_UnlockMutex(status_lock);
+    return copy;
+}
+
 std::map<std::string, std::string> hash_tree(const std::string &root)
 {
     std::map<std::string, std::string> hashes;
@@ -172,17 +221,4 @@ std::map<std::string, std::string> hash_tree(const std::string &root)
         hashes[std::string(relative.begin(), relative.end())] = hex;
     }
     return hashes;
-}
-
-std::string listed_below(const std::string &root, const std::string &relative)
-{
-#ifdef _WIN32
-    const char separator = '\\';
-#else
-    const char separator = '/';
-#endif
-    std::string path = root;
-    for (char c : "/" + relative)
-        path += c == '/' ? separator : c;
-    return path;
 }

@@ -1,6 +1,11 @@
 #pragma once
-// Shared test helpers: scoped temporary folders, small file helpers, and a
-// child-process runner (through SDL, with an environment of its own).
+// Shared test helpers: scoped temporary folders, small file helpers, a
+// child-process runner (through SDL, with an environment of its own), scoped
+// environment changes, the log and status as a test reads them, and waits
+// for a condition with a bound.
+#include <SDL3/SDL_log.h>
+
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -8,7 +13,8 @@
 
 #include "tool_paths.h"
 
-/// A fresh folder under /tmp, removed with everything in it at scope end.
+/// A fresh folder under /tmp (on Windows in the system's temporary folder),
+/// removed with everything in it at scope end.
 struct TempDir {
     std::string path;
     TempDir();
@@ -33,6 +39,11 @@ struct RunResult {
 /// removes a variable), stdout+stderr captured. Blocks until it ends.
 RunResult run_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env = {});
 
+/// Like run_program, but a run that lasts longer than timeout_ms is killed;
+/// ended tells whether it ended by itself. Its output is read while it runs.
+RunResult run_program_for(int timeout_ms, bool *ended, const std::vector<std::string> &args,
+                          const std::map<std::string, std::string> &env = {});
+
 /// Starts args[0] like run_program but returns at once; null on failure.
 /// Hand the process to finish_program, or kill it and then finish it.
 struct SDL_Process;
@@ -41,21 +52,91 @@ SDL_Process *start_program(const std::vector<std::string> &args, const std::map<
 bool wait_for_exit(SDL_Process *process, int timeout_ms, int *exit_code);
 /// Reads the output to its end, waits for the exit and destroys the process.
 RunResult finish_program(SDL_Process *process);
-/// True once path exists, polling for at most timeout_ms.
+/// True once condition holds, polling it every 10 ms for at most timeout_ms.
+/// Tests wait for conditions, never for a fixed time.
+bool wait_until(const std::function<bool()> &condition, int timeout_ms);
+/// True once path exists, within timeout_ms.
 bool wait_for_file(const std::string &path, int timeout_ms);
+/// True once the job's done flag is 1 (acquire), within timeout_ms.
+bool wait_for_job_end(int timeout_ms);
 
 /// Sets (a value) or unsets (nullopt) variables in SDL's process environment
 /// for one scope, the one SDL_getenv reads and children inherit.
 struct ScopedEnv {
     explicit ScopedEnv(const std::map<std::string, std::optional<std::string>> &values);
+    ScopedEnv(const std::string &name, const std::optional<std::string> &value) : ScopedEnv({{name, value}}) {}
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv &) = delete;
     ScopedEnv &operator=(const ScopedEnv &) = delete;
     std::map<std::string, std::optional<std::string>> saved;
 };
 
-/// SHA-256 of every regular file below root, keyed by relative path ('/'
-/// between folders), for proving that a tree was left untouched.
+/// For what only an account without root's rights meets (a file it cannot
+/// open, an entry it cannot remove). Run as root, reruns the current test as
+/// the account nobody (setpriv) in a child process, checks that it passed
+/// there and returns true: the caller then returns at once. Otherwise
+/// returns false and the caller runs the test itself.
+bool ran_as_nobody_in_child();
+
+/// Sets PATH of the process itself for one scope: the platform looks a
+/// program named without a folder up there, not in SDL's environment.
+struct ScopedSearchPath {
+    explicit ScopedSearchPath(const std::string &path);
+    /// PATH as it stands with folder before the rest.
+    static std::string with_first(const std::string &folder);
+    ~ScopedSearchPath();
+    ScopedSearchPath(const ScopedSearchPath &) = delete;
+    ScopedSearchPath &operator=(const ScopedSearchPath &) = delete;
+    std::optional<std::string> saved;
+};
+
+/// Collects every SDL_Log line while alive; the earlier log output comes back after.
+struct LogCapture {
+    std::vector<std::string> lines;
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+    SDL_LogOutputFunction previous_output = nullptr;
+    void *previous_data = nullptr;
+};
+
+/// The headless echo for one scope: headless is 1 and every echoed line is
+/// collected; headless and the log output come back after.
+struct HeadlessEcho : LogCapture {
+    HeadlessEcho();
+    ~HeadlessEcho();
+    unsigned char saved_headless;
+};
+
+struct StatusCopy {
+    std::string title, detail;
+    double progress;
+};
+/// Title, detail and progress, copied in one hold of status_lock as a frame does.
+StatusCopy read_status();
+
+/// Pids of the live processes (zombies aside) whose command line holds text,
+/// such as a test's own temp folder: what a test started and what those
+/// started in turn, wherever they were reparented.
+std::vector<int> processes_mentioning(const std::string &text);
+/// Kills every process processes_mentioning finds, so that a failed test
+/// leaves nothing running; true when there was none.
+bool kill_processes_mentioning(const std::string &text);
+
+/// Makes link a symbolic link to the file target; false where the platform
+/// makes none (mingw's std::filesystem under Wine).
+bool make_file_link(const std::string &target, const std::string &link);
+
+/// The exit code SDL reports for a child it killed with force: -SIGKILL
+/// here, 1 on Windows (TerminateProcess's code).
+extern const int killed_exit_code;
+
+/// A program's file name as the platform spells it: name, or name.exe on Windows.
+std::string program_file(const std::string &name);
+
+/// SHA-256 of every regular file below root, keyed by relative path, for
+/// proving that a tree was left untouched.
 std::map<std::string, std::string> hash_tree(const std::string &root);
 
 /// The path of relative ('/'-separated) below root as the platform's folder

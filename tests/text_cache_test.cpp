@@ -3,8 +3,6 @@
 #include <set>
 #include <string>
 
-#include "main_loop.h"
-#include "startup.h"
 #include "text_cache.h"
 #include "window_fixture.h"
 

@@ -7,6 +7,7 @@
 #include "main_loop.h"
 #include "screens.h"
 #include "startup.h"
+#include "window_state.h"
 #include "status.h"
 #include "text_cache.h"
 
@@ -42,11 +43,28 @@ void reset_window_state()
     shot_prefix = nullptr;
     dialog_done.store(0);
     dialog_path[0] = '\0';
+    dialog_open = false;
     status.title[0] = '\0';
     status.detail[0] = '\0';
     status.progress = -1;
     status.ok.store(1);
     status.done.store(1);
+    stable_frames = 0;
+    previous_screen = -1;
+    resize_test_window(1000, 600);  // also empties the event queue
+}
+
+void resize_test_window(int width, int height)
+{
+    int now_width = 0, now_height = 0;
+    SDL_GetWindowSizeInPixels(window, &now_width, &now_height);
+    if (now_width != width || now_height != height) {
+        ASSERT_TRUE(SDL_SetWindowSize(window, width, height)) << SDL_GetError();
+        SDL_SyncWindow(window);
+        SDL_GetWindowSizeInPixels(window, &now_width, &now_height);
+        ASSERT_EQ(now_width, width);
+        ASSERT_EQ(now_height, height);
+    }
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 }

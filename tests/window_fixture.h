@@ -5,6 +5,7 @@
 #include <SDL3/SDL.h>
 
 #include "test_support.h"
+#include "window_state.h"
 
 /// Opens the window (1000 x 600) the way start-up does; file dialogs fail at
 /// once (they answer through the callback with no list).
@@ -14,8 +15,12 @@ void open_test_window();
 void reset_text_cache();
 
 /// Start screen, first button, ui_scale 1, no copy found, no automation,
-/// no pending dialog answer, an idle status, empty events.
+/// no pending dialog answer, an idle status, empty events, 1000 x 600.
 void reset_window_state();
+
+/// Resizes the window to width x height pixels, as a user's drag would, and
+/// drops the events that it caused.
+void resize_test_window(int width, int height);
 
 struct Rgb {
     int r, g, b;

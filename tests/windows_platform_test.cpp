@@ -136,8 +136,8 @@ TEST(WindowsRemoveTree, NeverFollowsAReparsePoint)
     EXPECT_FALSE(exists(dir + "/tree/top.txt"));
 }
 
-// The stand-in curl and tar found on the search path, failing as the real
-// ones do: the archive stays when it is damaged or tar refuses it.
+// The stand-in curl found on the search path, failing as the real one does:
+// the archive stays when it is damaged or is no tar archive.
 TEST(WindowsFanPack, DamagedOrUnreadableArchivesFromAFileBase)
 {
     TempDir bundle, user, server, stage;
@@ -154,8 +154,8 @@ TEST(WindowsFanPack, DamagedOrUnreadableArchivesFromAFileBase)
         std::string title, detail_part, left_over;
     } cases[] = {
         {"damaged", std::string(64, '0') + " 10240 cars.tar", "The download was damaged", "cars.tar", "cars.tar"},
-        {"no tar archive", junk + " 4096 junk.tar", "Could not unpack the fan pack",
-         "This does not look like a tar archive", "junk.tar"},
+        {"no tar archive", junk + " 4096 junk.tar", "Could not unpack the fan pack", "junk.tar: not a plain tar archive",
+         "junk.tar"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

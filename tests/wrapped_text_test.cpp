@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "screens.h"
 #include "text_cache.h"
 #include "window_fixture.h"
 #include "wrapped_text.h"

@@ -20,12 +20,14 @@ namespace {
 
 const char kUsage[] =
     "usage: make-game-copy --out DIR [--files N] [--total-bytes B] [--seed S]\n"
-    "                      [--manifest FILE] [--installer FILE [--exe-depth D]]\n"
+    "                      [--folder-words W] [--manifest FILE]\n"
+    "                      [--installer FILE [--exe-depth D]]\n"
     "\n"
     "Writes a made-up copy of the game into DIR: Game.exe at its top and N-1\n"
     "data files (default N 300) in nested folders whose names mix letter case,\n"
     "about B bytes in all (default 4194304). Same arguments, same bytes; the\n"
-    "seed (default 1) changes every byte and name.\n"
+    "seed (default 1) changes every byte and name. Folder names come from W\n"
+    "words (1 to 12, default 12), up to three levels deep.\n"
     "  --manifest FILE   also write the copy's manifest: one line per file,\n"
     "                    64 hex digits, two blanks, the path ('/' between\n"
     "                    folders), LF ends; lines shuffled, and some folder and\n"
@@ -77,6 +79,7 @@ struct Options {
     long long total_bytes = 4 << 20;
     unsigned long long seed = 1;
     int exe_depth = 1;
+    int folder_words = 12;
 };
 
 bool parse(int argc, char **argv, Options &options)
@@ -93,9 +96,11 @@ bool parse(int argc, char **argv, Options &options)
         else if (arg == "--manifest") options.manifest = value;
         else if (arg == "--installer") options.installer = value;
         else if (arg == "--exe-depth") options.exe_depth = std::atoi(value);
+        else if (arg == "--folder-words") options.folder_words = std::atoi(value);
         else return false;
     }
-    return !options.out.empty() && options.files >= 1 && options.total_bytes >= 0 && options.exe_depth >= 1;
+    return !options.out.empty() && options.files >= 1 && options.total_bytes >= 0 && options.exe_depth >= 1 &&
+           options.folder_words >= 1 && options.folder_words <= 12;
 }
 
 // Names and sizes of every file; Game.exe first, the data files after it.
@@ -122,7 +127,7 @@ std::vector<GameFile> plan_files(const Options &options)
         std::string disk, manifest;
         const int depth = int(splitmix64(rng) % 4);
         for (int level = 0; level < depth; ++level) {
-            const size_t w = splitmix64(rng) % folder_count;
+            const size_t w = splitmix64(rng) % size_t(options.folder_words);
             disk += spell(folders[w], disk_case[w]) + "/";
             manifest += spell(folders[w], manifest_case[w]) + "/";
         }

@@ -59,6 +59,8 @@ int main(int argc, char **argv)
         return 1;
     }
     touch_caches();
+    if (std::strcmp(argv[1], "c++") == 0)
+        hold_link_at_gate(argc, argv);
 
     std::vector<std::string> args = {std::strcmp(argv[1], "cc") == 0 ? "clang" : "clang++"};
     for (int i = 2; i < argc; ++i) {

@@ -1,0 +1,38 @@
+#pragma once
+// The child processes that jobs start (the runner's programs, the compilers,
+// curl), recorded while they live, so that the window's end can end them
+// before the process goes: a killed launcher's children would run on and
+// keep writing into the user folder. The started game is never recorded.
+//
+// One lock guards the record and every wait, kill and destroy of a recorded
+// child: SDL's process handle is not safe across threads, and a child that
+// one thread has reaped must not be killed by another (its pid may already
+// belong to another process). Output is read without the lock. Any thread.
+#include <SDL3/SDL_process.h>
+
+#include "process_start.h"
+
+/// Starts a child like start_process and records it, in one hold of the
+/// lock. Null when it could not be started, and also once end_job_children
+/// has begun (SDL_GetError says so): to the caller, a start that failed.
+SDL_Process *start_job_child(const char *const *args, const ProcessOptions &options);
+
+/// True once child has ended; its exit code then goes to exit_code (may be
+/// null). block false asks once; block true asks until it has ended.
+bool wait_job_child(SDL_Process *child, bool block, int *exit_code);
+
+/// Kills child for certain unless it has already been reaped.
+void kill_job_child(SDL_Process *child);
+
+/// Forgets child and destroys its handle, in one hold of the lock, so the
+/// end never kills a destroyed handle.
+void destroy_job_child(SDL_Process *child);
+
+/// From now on every start is refused. Kills every recorded child for
+/// certain (a forced kill: children of the worker thread inherit its mask,
+/// which blocks the polite signals) and waits until each has ended. The
+/// handles stay recorded for their owners to destroy. Runs once, at the end.
+void end_job_children();
+
+/// Test seam: after end_job_children, lets a test start children again.
+void reopen_job_children();

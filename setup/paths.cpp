@@ -1,0 +1,37 @@
+#include "paths.h"
+
+#include <SDL3/SDL.h>
+
+#include "status.h"
+
+namespace {
+
+bool fits(int length, size_t capacity)
+{
+    return length >= 0 && static_cast<size_t>(length) < capacity;
+}
+
+} // namespace
+
+bool join_path(char *out, size_t capacity, const char *folder, const char *name)
+{
+    return fits(SDL_snprintf(out, capacity, "%s/%s", folder, name), capacity);
+}
+
+bool join_listed_path(char *out, size_t capacity, const char *listed_folder, const char *name)
+{
+    return fits(SDL_snprintf(out, capacity, "%s%s", listed_folder, name), capacity);
+}
+
+void describe_cut_path(char *detail, size_t capacity, const char *cut_path)
+{
+    SDL_snprintf(detail, capacity, "path too long: %s", cut_path);
+}
+
+int fail_path_too_long(const char *title, const char *cut_path)
+{
+    char detail[1100];
+    describe_cut_path(detail, sizeof detail, cut_path);
+    set_status(title, detail);
+    return 0;
+}
