@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include "folders.h"
+#include "paths.h"
 
 namespace {
 
@@ -24,10 +25,12 @@ void roaming_app_data(char *out, size_t size)
 
 } // namespace
 
+// A cut result fills the whole buffer, so every path joined below it is cut
+// too and the setup fails on that before writing into the folder.
 void default_user_dir(char *out)
 {
     if (const char *appdata = SDL_getenv("APPDATA")) {
-        SDL_snprintf(out, 1024, "%s/rallox-native", appdata);
+        join_path(out, 1024, appdata, "rallox-native");
         return;
     }
     // A stripped environment (a service, a scheduled task) may lack APPDATA;
@@ -39,5 +42,5 @@ void default_user_dir(char *out)
         SDL_strlcpy(base, profile ? profile : ".", sizeof base);
         cut_trailing_separator(base);
     }
-    SDL_snprintf(out, 1024, "%s/rallox-native", base);
+    join_path(out, 1024, base, "rallox-native");
 }

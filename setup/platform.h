@@ -11,6 +11,12 @@ bool same_file(const char *a, const char *b);
 /// True when the CPU has the x86 SHA extensions (SHA-NI) and SSE4.1.
 bool cpu_has_sha_extensions();
 
+/// Clears the read-only attribute of the file at path, unless it is a link.
+/// On Windows that attribute stops a file's removal and its replacement, and
+/// the system's copy carries it over from the source; on Linux a file's own
+/// mode stops neither, and this does nothing.
+void clear_read_only(const char *path);
+
 /// An OS lock on a file: a file descriptor here, a HANDLE on Windows.
 using LockHandle = intptr_t;
 inline constexpr LockHandle no_lock = -1;

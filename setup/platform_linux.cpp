@@ -37,6 +37,8 @@ bool cpu_has_sha_extensions()
     return (ebx & bit_SHA) != 0;
 }
 
+void clear_read_only(const char *) {}
+
 LockHandle lock_file(const char *path, bool *held_elsewhere)
 {
     *held_elsewhere = false;

@@ -92,6 +92,18 @@ bool cpu_has_sha_extensions()
     return (regs[1] & (1 << 29)) != 0;  // EBX bit 29: SHA
 }
 
+void clear_read_only(const char *path)
+{
+    // A link's attribute is left alone: changing it could reach what it names.
+    wchar_t wide[kWidePath];
+    if (!widen(path, wide))
+        return;
+    const DWORD attributes = GetFileAttributesW(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        SetFileAttributesW(wide, attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
 LockHandle lock_file(const char *path, bool *held_elsewhere)
 {
     *held_elsewhere = false;

@@ -3,9 +3,11 @@
 // and the fan pack's failures through the stand-in curl and tar.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "copy_check.h"
 #include "fan_pack.h"
@@ -170,4 +172,52 @@ TEST(WindowsFanPack, DamagedOrUnreadableArchivesFromAFileBase)
         EXPECT_EQ(exists(user / "mods/cars.tar"), c.left_over == "cars.tar");
         EXPECT_FALSE(exists(user / "mods.txt"));
     }
+}
+
+// Files of an installed copy may carry the read-only attribute (a copy from
+// a disc, or one the user protected), which the system's copy keeps and
+// which stops a file's removal and replacement. The game folder gets none:
+// a check copies again over its earlier copies and over a read-only leftover
+// of a killed copy, drops such a leftover when it checks in place, and the
+// folder can be removed.
+TEST(WindowsCopyCheck, ReadOnlySourceFilesLeaveNoReadOnlyFileInTheGameFolder)
+{
+    TempDir tmp;
+    const std::vector<std::string> listed = {"Game.exe", "Data/a.dat"};
+    std::string manifest;
+    for (const std::string &path : listed) {
+        write_file(tmp / ("copy/" + path), "bytes of " + path);
+        manifest += sha256_hex("bytes of " + path) + "  " + path + "\n";
+        ASSERT_TRUE(SetFileAttributesA((tmp / ("copy/" + path)).c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    write_file(manifest_path(tmp / "bundle"), manifest);
+    use_roots(tmp / "bundle", tmp / "user");
+    const std::string game = tmp / "user/game", leftover = game + "/Data/.rallox-copy";
+    auto read_only = [](const std::string &path) {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    };
+    auto leave_read_only_leftover = [&] {
+        write_file(leftover, "left by a killed copy");
+        ASSERT_TRUE(SetFileAttributesA(leftover.c_str(), FILE_ATTRIBUTE_READONLY));
+    };
+
+    EXPECT_EQ(check_game_copy((tmp / "copy").c_str()), 1) << status.title << ": " << status.detail;
+    for (const std::string &path : listed)
+        EXPECT_FALSE(read_only(game + "/" + path)) << path;
+
+    leave_read_only_leftover();
+    EXPECT_EQ(check_game_copy(game.c_str()), 1) << status.title << ": " << status.detail;
+    EXPECT_FALSE(exists(leftover));
+
+    leave_read_only_leftover();
+    EXPECT_EQ(check_game_copy((tmp / "copy").c_str()), 1) << status.title << ": " << status.detail;
+    for (const std::string &path : listed) {
+        EXPECT_EQ(read_file(game + "/" + path), "bytes of " + path);
+        EXPECT_FALSE(read_only(game + "/" + path)) << path;
+    }
+    EXPECT_FALSE(exists(leftover));
+
+    remove_tree(game.c_str());
+    EXPECT_FALSE(exists(game));
 }
