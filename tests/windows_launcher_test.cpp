@@ -15,8 +15,13 @@
 
 #include "game_copy_fixture.h"
 #include "headless_scene.h"
-#include "recorded_args.h"
+#include "main_loop.h"
+#include "platform.h"
+#include "roots.h"
+#include "setup_job.h"
+#include "startup.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -30,6 +35,40 @@ std::string backslashed(std::string path)
 
 // Existence through SDL, which takes UTF-8 (std::filesystem here does not).
 bool exists_utf8(const std::string &path) { return SDL_GetPathInfo(path.c_str(), nullptr); }
+
+// The process ids a held stand-in compiler, and the child it starts, wrote.
+std::vector<DWORD> held_pids(const std::string &held)
+{
+    std::vector<DWORD> pids;
+    std::istringstream lines(read_file(held));
+    for (DWORD pid; lines >> pid;)
+        pids.push_back(pid);
+    return pids;
+}
+
+// The launcher's road through a quit during a job, in this process: start-up
+// as main does it, a setup job started from the window, and, once both
+// compilers and their children are held, the window closed. The loop then
+// ends the job's programs and this process (never returns).
+[[noreturn]] void quit_during_the_held_compile()
+{
+    contain_child_processes();
+    resolve_folders();
+    read_version_line();
+    open_test_window();
+    reset_window_state();
+    SDL_strlcpy(source_path, SDL_getenv("RALLOX_TEST_SOURCE"), sizeof source_path);
+    start_job(run_setup_job);
+    const std::string held = SDL_getenv("RALLOX_STANDIN_ZIG_HELD");
+    if (!wait_until([&] { return held_pids(held).size() == 4; }, 60000))
+        std::_Exit(3);
+    SDL_Event quit;
+    SDL_zero(quit);
+    quit.type = SDL_EVENT_QUIT;
+    SDL_PushEvent(&quit);
+    run_window_loop(0, nullptr);
+    std::_Exit(2);  // the loop returned: the job was over
+}
 
 template <typename T>
 T read_at(const std::string &bytes, size_t offset)
@@ -118,8 +157,8 @@ TEST(WindowsLauncher, HeadlessSetupFromWindowsSpellingsOfNonAsciiFolders)
 }
 
 // The launcher's children belong to it: killed in the middle of the
-// compilation, it takes its compilers along, and a later run builds from
-// the copy it had checked.
+// compilation, it takes its compilers and their children along, and a later
+// run builds from the copy it had checked.
 TEST(WindowsLauncher, KilledLauncherEndsItsCompilersAndTheNextRunResumes)
 {
     Scene s;
@@ -130,15 +169,10 @@ TEST(WindowsLauncher, KilledLauncherEndsItsCompilersAndTheNextRunResumes)
 
     SDL_Process *launcher = start_program({LAUNCHER_PATH, "--setup-from", s.store}, env);
     ASSERT_NE(launcher, nullptr) << SDL_GetError();
-    // Four compilers (RALLOX_JOBS) are held at the gate.
+    // Four compilers (RALLOX_JOBS) and their children are held at the gate.
     std::vector<DWORD> pids;
-    for (const Uint64 deadline = SDL_GetTicks() + 60000; pids.size() < 4 && SDL_GetTicks() < deadline; SDL_Delay(10)) {
-        pids.clear();
-        std::istringstream lines(read_file(held));
-        for (DWORD pid; lines >> pid;)
-            pids.push_back(pid);
-    }
-    ASSERT_EQ(pids.size(), 4u);
+    wait_until([&] { return (pids = held_pids(held)).size() == 8; }, 60000);
+    ASSERT_EQ(pids.size(), 8u);
     std::vector<HANDLE> compilers;
     for (DWORD pid : pids) {
         compilers.push_back(OpenProcess(SYNCHRONIZE, FALSE, pid));
@@ -163,38 +197,48 @@ TEST(WindowsLauncher, KilledLauncherEndsItsCompilersAndTheNextRunResumes)
     EXPECT_EQ(s.game_lines(true), "rallox\n");
 }
 
-// The game runs on after the launcher, and must not take the launcher's
-// streams with it: whoever reads the launcher's output would wait for the
-// game's end. The stand-in game is held at its gate (up to 30 s) meanwhile.
-TEST(WindowsLauncher, GameStartedAtOnceHoldsNoneOfTheLaunchersStreams)
+// Closing the window while the build compiles ends the compilers the job
+// started (a forced kill on Windows ends one process, not its children) and
+// then the launcher, whose job object ends the compilers' children: nothing
+// runs on, and the user folder no longer changes. The test program plays the
+// launcher in a process of its own (quit_during_the_held_compile).
+TEST(WindowsLauncher, QuitDuringAHeldCompileLeavesNothingRunning)
 {
-    TempDir tmp;
-    write_file(tmp / "bundle/VERSION", "RALLOX 1.0\n");
-    write_file(tmp / "user/bin/VERSION", "RALLOX 1.0");
-    write_file(tmp / "user/bin/rallox.exe", read_file(TOOL_ARG_RECORDER));
-    SDL_Process *launcher = start_program({LAUNCHER_PATH, "--windowed"}, {{"RALLOX_BUNDLE", tmp / "bundle"},
-                                                                          {"RALLOX_USER", tmp / "user"},
-                                                                          {"RALLOX_TEST_ARGS_FILE", tmp / "args"},
-                                                                          {"RALLOX_TEST_GATE", tmp / "gate"}});
-    ASSERT_NE(launcher, nullptr) << SDL_GetError();
-    int exit_code = -1;
-    ASSERT_TRUE(wait_for_exit(launcher, 20000, &exit_code));
-    EXPECT_EQ(exit_code, 0);
+    if (SDL_getenv("RALLOX_TEST_SOURCE"))
+        quit_during_the_held_compile();
+    Scene s;
+    const std::string held = s.tmp / "held";
+    auto env = s.environment();
+    env["RALLOX_TEST_SOURCE"] = s.store;
+    env["RALLOX_JOBS"] = "2";
+    env["RALLOX_STANDIN_ZIG_HELD"] = held;
+    env["RALLOX_STANDIN_ZIG_GATE"] = s.tmp / "gate";
+    wchar_t self[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, self, sizeof self / sizeof self[0]);
+    std::string program(length * 3, '\0');
+    program.resize(WideCharToMultiByte(CP_UTF8, 0, self, static_cast<int>(length), program.data(),
+                                       static_cast<int>(program.size()), nullptr, nullptr));
 
-    // The output ends when its last writer is gone.
-    SDL_IOStream *output = SDL_GetProcessOutput(launcher);
-    bool ended = false;
-    for (const Uint64 deadline = SDL_GetTicks() + 20000; !ended && SDL_GetTicks() < deadline; SDL_Delay(10)) {
-        char buffer[256];
-        while (SDL_ReadIO(output, buffer, sizeof buffer) > 0) {
-        }
-        ended = SDL_GetIOStatus(output) == SDL_IO_STATUS_EOF;
-    }
-    EXPECT_TRUE(ended) << "the launcher's output stayed open while the game ran";
-    write_file(tmp / "gate", "");
-    finish_program(launcher);
-    ASSERT_TRUE(wait_for_file(tmp / "args", 20000)) << "the game was not started";
-    EXPECT_EQ(recorded_args(tmp / "args"), (std::vector<std::string>{tmp / "user/bin/rallox.exe", "--windowed"}));
+    // Its end is the process's, not its output's, which a survivor could hold.
+    SDL_Process *role =
+        start_program({program, "--gtest_filter=WindowsLauncher.QuitDuringAHeldCompileLeavesNothingRunning"}, env);
+    ASSERT_NE(role, nullptr) << SDL_GetError();
+    int exit_code = -1;
+    const bool ended = wait_for_exit(role, 120000, &exit_code);
+    if (!ended)
+        SDL_KillProcess(role, true);
+    const bool nothing_left = wait_until([&] { return processes_mentioning(s.tmp.path).empty(); }, 30000);
+    const auto files = hash_tree(s.user);
+    write_file(s.tmp / "gate", "");  // a compiler still held would go on now
+    EXPECT_TRUE(kill_processes_mentioning(s.tmp.path));
+    SDL_DestroyProcess(role);
+
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(exit_code, 0) << "2: the job had ended; 3: the compilers were not held";
+    EXPECT_EQ(held_pids(held).size(), 4u) << "two compilers and their children held";
+    EXPECT_TRUE(nothing_left);
+    EXPECT_EQ(hash_tree(s.user), files);
+    EXPECT_FALSE(exists(s.user + "/bin/VERSION"));
 }
 
 // Without a current build the window opens; the start screen's picture shows

@@ -9,8 +9,10 @@
 // zig_knobs.h). What makes the link fail: a missing object or archive, or an
 // object this stand-in did not write. RALLOX_STANDIN_ZIG_LOG as on Linux.
 // RALLOX_STANDIN_ZIG_HELD names a file to which every "cc" appends its
-// process id before it waits (at most 120 s) for RALLOX_STANDIN_ZIG_GATE, so
-// that a test can watch compilers that are still running.
+// process id, and so does a child it starts first (as a real driver starts
+// the compiler proper), before both wait (at most 120 s) for
+// RALLOX_STANDIN_ZIG_GATE, so that a test can watch compilers, and their
+// children, that are still running.
 #include <windows.h>
 
 #include <cstdio>
@@ -51,11 +53,35 @@ void log_command_line(int argc, char **argv)
         append_line(log_path, command_line_record(argc, argv));
 }
 
-void hold_if_asked()
+std::wstring own_path()
+{
+    wchar_t module[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, module, sizeof module / sizeof module[0]);
+    return std::wstring(module, length);
+}
+
+// The child that a held "cc" starts: "zig held-child". Not waited for.
+void start_held_child()
+{
+    const std::wstring program = own_path();
+    std::wstring command_line = L"\"" + program + L"\" held-child";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child = {};
+    if (CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &child)) {
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+    }
+}
+
+void hold_if_asked(bool with_child)
 {
     const char *held = std::getenv("RALLOX_STANDIN_ZIG_HELD");
     if (!held || !*held)
         return;
+    if (with_child)
+        start_held_child();
     append_line(held, std::to_string(GetCurrentProcessId()) + "\n");
     const char *gate = std::getenv("RALLOX_STANDIN_ZIG_GATE");
     for (int waited = 0; gate && waited < 120000 && GetFileAttributesA(gate) == INVALID_FILE_ATTRIBUTES; waited += 10)
@@ -131,7 +157,7 @@ int compile(int argc, char **argv)
     }
     if (source.empty() || object.empty())
         return fail("zig: error: cc needs -c SOURCE and -o OBJECT here");
-    hold_if_asked();
+    hold_if_asked(true);
     apply_source_knobs(source.c_str());
 
     std::error_code ignored;
@@ -155,12 +181,7 @@ bool is_stand_in_object(const fs::path &path)
     return in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == kObjectMark;
 }
 
-std::wstring own_folder()
-{
-    wchar_t module[32768];
-    const DWORD length = GetModuleFileNameW(nullptr, module, sizeof module / sizeof module[0]);
-    return fs::path(std::wstring(module, length)).parent_path().wstring();
-}
+std::wstring own_folder() { return fs::path(own_path()).parent_path().wstring(); }
 
 int link(int argc, char **argv)
 {
@@ -191,6 +212,10 @@ int link(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "held-child") == 0) {
+        hold_if_asked(false);
+        return 0;
+    }
     log_command_line(argc, argv);
     if (argc < 2 || (std::strcmp(argv[1], "cc") != 0 && std::strcmp(argv[1], "c++") != 0))
         return fail("zig: only 'cc' and 'c++' are known here");
