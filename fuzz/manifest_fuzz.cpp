@@ -204,7 +204,7 @@ struct MadeEntries {
 };
 
 // Reasons the platform's copy may refuse a checked file.
-bool copy_may_fail(const std::string &source, const std::string &destination)
+bool copy_may_fail(const std::string &destination)
 {
     if (fs::is_directory(destination))
         return true;
@@ -244,7 +244,7 @@ void check_copy(const std::string &scratch)
             title = "This isn't the GOG copy of RALLOX";
             detail = std::string(path) + " is not the GOG release's (another version, or damaged)";
         } else if (result == 0 && std::strcmp(status.title, "Could not copy the game's files") == 0 &&
-                   copy_may_fail(*source, made.destination_of(path))) {
+                   copy_may_fail(made.destination_of(path))) {
             // The copy comes before its digest, so a refused copy is reported first.
             failed_at = i;
             title = status.title;
