@@ -3,15 +3,32 @@
 # driver) against openssl and sha256sum on one page-cached file. Runs
 # alternate between the four programs; prints median MB/s and the ratios.
 #   bench/sha256.sh
-#   env (see bench/common.sh): RALLOX_BUILD_DIR, ROUNDS (5), SIZE_MIB (1024)
+#   env (see bench/common.sh): RALLOX_BUILD_DIR, ROUNDS (5), SIZE_MIB (1024),
+#   RALLOX_TARGET=windows: the Windows driver (build folder default
+#   build-windows/) under Wine against the same Linux openssl and sha256sum
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bench_settings 5 "$@"
 size_mib=${SIZE_MIB:-1024}
-driver=$build/tools/sha256-bench
+if [[ ${RALLOX_TARGET:-linux} == windows ]]; then
+    build=${RALLOX_BUILD_DIR:-$root/build-windows}
+    driver=$build/tools/sha256-bench.exe
+    # The build's Wine prefix (scripts/test.sh makes it).
+    export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    launch="wine $driver"
+else
+    driver=$build/tools/sha256-bench
+    launch=$driver
+fi
 if [[ ! -x $driver ]]; then
     echo "missing $driver: build the project first (scripts/test.sh)" >&2
     exit 1
+fi
+if [[ ${RALLOX_TARGET:-linux} == windows ]]; then
+    # One server for every run, so that none pays for starting it; it ends
+    # ten seconds after the last.
+    wineserver -p10 2>/dev/null || true
+    wine cmd /c exit </dev/null >/dev/null 2>&1
 fi
 
 file=$(mktemp /tmp/rallox-sha256-bench.XXXXXX)
@@ -22,7 +39,7 @@ cat "$file" >/dev/null  # into the page cache
 names=(sha-ni openssl portable sha256sum)
 command_for() {
     case $1 in
-        sha-ni | portable) echo "$driver $1 $file" ;;
+        sha-ni | portable) echo "$launch $1 $file" ;;
         openssl) echo "openssl dgst -sha256 -r $file" ;;
         sha256sum) echo "sha256sum $file" ;;
     esac
@@ -55,7 +72,8 @@ median_seconds() {
 
 bytes=$((size_mib * 1024 * 1024))
 declare -A rate
-printf '%s MiB file, %s rounds, median of each\n' "$size_mib" "$rounds"
+printf '%s MiB file, %s rounds, median of each%s\n' "$size_mib" "$rounds" \
+    "$([[ ${RALLOX_TARGET:-linux} == windows ]] && echo "; sha-ni and portable: the Windows driver under Wine")"
 for name in "${names[@]}"; do
     seconds=$(median_seconds "${times[$name]}")
     rate[$name]=$(awk -v b="$bytes" -v s="$seconds" 'BEGIN { printf "%.1f", b / 1e6 / s }')

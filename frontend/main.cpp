@@ -6,12 +6,14 @@
 #include "copy_search.h"
 #include "headless.h"
 #include "main_loop.h"
+#include "platform.h"
 #include "startup.h"
 #include "status.h"
 
 int main(int argc, char **argv)
 {
     status_lock = SDL_CreateMutex();
+    contain_child_processes();
     resolve_folders();
     read_version_line();
     const CommandLine options = parse_command_line(argc, argv);

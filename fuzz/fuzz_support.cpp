@@ -48,9 +48,16 @@ const std::string &scratch_dir()
 {
     if (scratch.empty()) {
         status_lock = SDL_CreateMutex();
-        std::string pattern = (std::filesystem::temp_directory_path() / "rallox-fuzz-XXXXXX").string();
-        FUZZ_RULE(mkdtemp(pattern.data()) != nullptr, "the scratch folder can be created");
-        scratch = pattern;
+        // A name that no other process has taken: creating it is the test
+        // (mkdtemp is not in Windows's C library).
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && scratch.empty(); ++attempt) {
+            const std::filesystem::path candidate = base / ("rallox-fuzz-" + std::to_string(SDL_rand_bits()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error))
+                scratch = candidate.string();
+        }
+        FUZZ_RULE(!scratch.empty(), "the scratch folder can be created");
         std::atexit(remove_scratch);
     }
     return scratch;

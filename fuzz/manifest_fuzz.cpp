@@ -60,7 +60,7 @@ std::map<std::string, std::string> snapshot(const std::string &dir)
         std::string bytes = "/";
         if (it->is_regular_file())
             read_bytes(it->path().string(), &bytes);
-        tree[it->path().string()] = bytes;
+        tree[it->path().generic_string()] = bytes;  // '/' throughout, as game_dir is compared
     }
     return tree;
 }
@@ -150,8 +150,9 @@ void check_resolution(const char *manifest_path)
     const std::string prefix = root + "/";
     FUZZ_RULE(std::strncmp(resolved, prefix.c_str(), prefix.size()) == 0, "a resolved path starts with its root");
     std::error_code error;
-    const std::string real = fs::canonical(resolved, error).string();
-    FUZZ_RULE(!error && real.compare(0, prefix.size(), fs::canonical(root).string() + "/") == 0,
+    // In '/' form: Windows spells canonical paths with '\'.
+    const std::string real = fs::canonical(resolved, error).generic_string();
+    FUZZ_RULE(!error && real.compare(0, prefix.size(), fs::canonical(root).generic_string() + "/") == 0,
               "no resolved path lies outside its root");
 }
 
@@ -279,8 +280,9 @@ void check_copy(const std::string &scratch)
     // Only the game folder may change: the copy, its neighbours and the
     // bundle stay as they were.
     std::map<std::string, std::string> after = snapshot(scratch);
-    std::erase_if(others, [](const auto &item) { return item.first.rfind(game_dir, 0) == 0; });
-    std::erase_if(after, [](const auto &item) { return item.first.rfind(game_dir, 0) == 0; });
+    const std::string game = fs::path(game_dir).generic_string();
+    std::erase_if(others, [&](const auto &item) { return item.first.rfind(game, 0) == 0; });
+    std::erase_if(after, [&](const auto &item) { return item.first.rfind(game, 0) == 0; });
     FUZZ_RULE(others == after, "the check writes nothing outside the game folder");
 }
 

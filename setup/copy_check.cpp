@@ -289,6 +289,9 @@ int check_game_copy(const char *root)
             SDL_CloseIO(source);
             return fail_copy(error);
         }
+        // Windows's copy keeps a read-only source's attribute, which would
+        // stop the next check from replacing the file.
+        clear_read_only(temporary);
         DigestHex digest;
         if (!sha256_file(temporary, digest)) {
             fail_copy(SDL_GetError());

@@ -19,8 +19,8 @@ struct FolderListings;
 /// path as detail, resolve, and, unless root is spelled exactly as
 /// <user_dir>/game, copy to <user_dir>/game/<path>. Only a regular file (or a
 /// link to one) is read. A copy goes to a temporary name beside its
-/// destination, is hashed there and renamed over the listed name only when it
-/// matches; each folder of the destination reuses an entry whose name matches
+/// destination, loses a read-only attribute it took from its source, is
+/// hashed there and renamed over the listed name only when it matches; each folder of the destination reuses an entry whose name matches
 /// without regard to case, else takes the manifest's spelling ('\' written as
 /// '/'). A file that already is its own destination (same device and inode),
 /// and every file when nothing is copied, is hashed where it stands. Each

@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include "paths.h"
+#include "platform.h"
 #include "roots.h"
 
 namespace {
@@ -60,8 +61,11 @@ FolderListing &folder_listing(FolderListings &listings, const char *folder)
     listing.listed = SDL_EnumerateDirectory(folder, collect_name, &read);
     // Removed once the listing is over, not while the folder is being read.
     PathBuffer leftover_path;
-    if (read.leftover_found && join_path(leftover_path, folder, listings.leftover))
+    if (read.leftover_found && join_path(leftover_path, folder, listings.leftover)) {
+        // A copy killed before it could lose its read-only attribute left it.
+        clear_read_only(leftover_path);
         SDL_RemovePath(leftover_path);
+    }
     return listing;
 }
 

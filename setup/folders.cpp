@@ -49,6 +49,10 @@ SDL_EnumerationResult SDLCALL remove_tree_callback(void *, const char *dirname, 
 
 void remove_tree(const char *path)
 {
+    // An empty path names no folder, but Windows would list the current
+    // drive's root for it.
+    if (path[0] == '\0')
+        return;
     if (!path_is_link(path))
         SDL_EnumerateDirectory(path, remove_tree_callback, nullptr);
     SDL_RemovePath(path);
@@ -80,6 +84,8 @@ SDL_EnumerationResult SDLCALL find_game_exe_callback(void *userdata, const char 
 
 int find_game_dir(const char *root, char *out_dir)
 {
+    if (root[0] == '\0')
+        return 0;  // as in remove_tree: not the drive's root
     GameExeSearch search = {out_dir, 1024, 0, 0};
     SDL_EnumerateDirectory(root, find_game_exe_callback, &search);
     return search.found;

@@ -18,10 +18,12 @@ void cut_trailing_separator(char *path);
 /// Creates a folder and all its missing parents ('/' or '\' separators).
 void create_dirs(const char *path);
 /// Deletes a folder and everything in it, depth first. Never follows a
-/// symbolic link: a link is removed, not what it points at.
+/// symbolic link: a link is removed, not what it points at. An empty path
+/// names no folder.
 void remove_tree(const char *path);
 /// Looks for Game.exe (any letter case) in root and up to three levels below.
-/// 1 with out_dir (1024 bytes) filled, else 0 with out_dir untouched.
+/// 1 with out_dir (1024 bytes) filled, else 0 with out_dir untouched (also
+/// for an empty root).
 int find_game_dir(const char *root, char *out_dir);
 
 SDL_EnumerationResult SDLCALL remove_tree_callback(void *userdata, const char *dirname, const char *fname);

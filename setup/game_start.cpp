@@ -4,7 +4,8 @@
 
 #include "layout.h"
 #include "paths.h"
-#include "process.h"
+#include "platform.h"
+#include "process_start.h"
 #include "roots.h"
 
 void start_built_game(int argc, char **argv)
@@ -24,8 +25,11 @@ void start_built_game(int argc, char **argv)
     }
     args[count] = nullptr;
 
-    // Not a child of any job: nothing waits for it, and the launcher may end first.
+    // Not a child of any job: nothing waits for it, and it runs on after the
+    // launcher ends (outside the launcher's kill-on-close job on Windows).
+    set_children_outlive_launcher(true);
     SDL_Process *process = start_process(args, {.background = true});
+    set_children_outlive_launcher(false);
     if (process)
         SDL_DestroyProcess(process);
 }

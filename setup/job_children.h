@@ -10,7 +10,7 @@
 // belong to another process). Output is read without the lock. Any thread.
 #include <SDL3/SDL_process.h>
 
-#include "process.h"
+#include "process_start.h"
 
 /// Starts a child like start_process and records it, in one hold of the
 /// lock. Null when it could not be started, and also once end_job_children

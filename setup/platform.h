@@ -5,10 +5,17 @@
 /// True when path itself is a symbolic link (not followed), also when it is
 /// written with trailing separators.
 bool path_is_link(const char *path);
-/// True when both paths name the same existing file (same device and inode).
+/// True when both paths name the same existing file (same device and inode;
+/// on Windows the same volume and file index).
 bool same_file(const char *a, const char *b);
 /// True when the CPU has the x86 SHA extensions (SHA-NI) and SSE4.1.
 bool cpu_has_sha_extensions();
+
+/// Clears the read-only attribute of the file at path, unless it is a link.
+/// On Windows that attribute stops a file's removal and its replacement, and
+/// the system's copy carries it over from the source; on Linux a file's own
+/// mode stops neither, and this does nothing.
+void clear_read_only(const char *path);
 
 /// An OS lock on a file: a file descriptor here, a HANDLE on Windows.
 using LockHandle = intptr_t;
@@ -21,3 +28,15 @@ inline constexpr LockHandle no_lock = -1;
 LockHandle lock_file(const char *path, bool *held_elsewhere);
 /// Releases the lock and closes its handle. no_lock is ignored.
 void unlock_file(LockHandle lock);
+
+/// Windows: from now on every child this process starts, and their own
+/// children, end when this process ends, however it ends (a kill-on-close
+/// job object that this process joins), and no child holds on to this
+/// process's own standard streams unless its start passes them on. Start-up
+/// calls it once; when the job can't be had, children are left as they are.
+/// A no-op on Linux, where SDL passes children no other descriptors.
+void contain_child_processes();
+/// While outlive is true, children started belong to no such job and run on
+/// after this process ends (the game). Main thread only, while no other
+/// thread starts children.
+void set_children_outlive_launcher(bool outlive);

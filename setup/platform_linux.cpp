@@ -37,6 +37,8 @@ bool cpu_has_sha_extensions()
     return (ebx & bit_SHA) != 0;
 }
 
+void clear_read_only(const char *) {}
+
 LockHandle lock_file(const char *path, bool *held_elsewhere)
 {
     *held_elsewhere = false;
@@ -60,3 +62,7 @@ void unlock_file(LockHandle lock)
     if (lock != no_lock)
         close(static_cast<int>(lock));
 }
+
+// Children here are not tied to the launcher's lifetime by the system.
+void contain_child_processes() {}
+void set_children_outlive_launcher(bool) {}

@@ -94,7 +94,10 @@ TEST(BuildStages, ASecondTranslationWithFewerUnitsBuildsOnlyItsOwn)
 
     const std::string outside = folders.tmp / "outside.c";
     write_file(outside, "int outside;\n");
-    std::filesystem::create_symlink(outside, folders.gen("code_009.c"));
+    // A stale unit beyond the new count: a link out of the folder, or a plain
+    // file where no link can be made (Wine).
+    if (!make_file_link(outside, folders.gen("code_009.c")))
+        write_file(folders.gen("code_009.c"), "int stale;\n");
     std::filesystem::create_directories(folders.gen("old"));
     write_file(folders.bundle + "/builds/gog_1_0.py", "UNITS = 2\nFUNCS_PER_UNIT = 1\nSTATEMENTS_PER_FUNC = 1\n");
     std::filesystem::remove(folders.zig_log);

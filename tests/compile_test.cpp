@@ -256,7 +256,7 @@ TEST(CompileUnits, LastUnitFailingStillFailsAtFullProgress)
     BuildFolders folders;
     ScopedEnv jobs("RALLOX_JOBS", "1");
     write_quick_units(folders, 1);
-    write_file(folders.gen("stubs.c"), "this is not C\n");
+    write_file(folders.gen("stubs.c"), "#error this is not C\n");
 
     EXPECT_EQ(compile_units(), 0);
 

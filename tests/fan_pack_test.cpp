@@ -16,8 +16,8 @@
 #include "fan_pack.h"
 #include "fan_pack_registration.h"
 #include "job_children.h"
-#include "process.h"
 #include "process_runner.h"
+#include "process_start.h"
 #include "recorded_args.h"
 #include "sha256.h"
 #include "status.h"
@@ -530,15 +530,14 @@ TEST_F(FanPackJob, EndOfTheJobsChildrenStopsTheDownload)
 TEST_F(FanPackJob, CurlGetsExactlyItsArgumentVector)
 {
     TempDir bin;
-    std::filesystem::create_symlink(TOOL_ARG_RECORDER, bin / "curl");
+    std::filesystem::copy_file(TOOL_ARG_RECORDER, bin / program_file("curl"));
     const std::string record = bin / "args";
     ScopedEnv env({{"RALLOX_TEST_ARGS_FILE", record}});
     // The base ends in '/', so the name follows two slashes.
     write_list("url https://packs.example/rallox/\n" + std::string(64, 'a') + " 100 cars.tar\n");
     int result;
     {
-        const char *saved = std::getenv("PATH");
-        ScopedSearchPath path(bin.path + ":" + (saved ? saved : ""));
+        ScopedSearchPath path(ScopedSearchPath::with_first(bin.path));
         result = run_fan_pack_job();
     }
     EXPECT_EQ(result, 0);  // the stand-in fetched nothing
@@ -583,12 +582,20 @@ TEST_F(FanPackJob, WhatStandsAtTheArchivePathIsRemovedNotFollowed)
     const std::string missing_target = stage / "created.txt";
     const struct {
         const char *name;
-        std::function<void()> place;
+        std::function<bool()> place;  // false: it can't be made here (a link under Wine)
     } cases[] = {
-        {"link to a file", [&] { std::filesystem::create_symlink(target, archive); }},
-        {"dangling link", [&] { std::filesystem::create_symlink(missing_target, archive); }},
-        {"folder", [&] { write_file(archive + "/inside.txt", "left over"); }},
-        {"old archive", [&] { write_file(archive, "an older download"); }},
+        {"link to a file", [&] { return make_file_link(target, archive); }},
+        {"dangling link", [&] { return make_file_link(missing_target, archive); }},
+        {"folder",
+         [&] {
+             write_file(archive + "/inside.txt", "left over");
+             return true;
+         }},
+        {"old archive",
+         [&] {
+             write_file(archive, "an older download");
+             return true;
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -596,7 +603,8 @@ TEST_F(FanPackJob, WhatStandsAtTheArchivePathIsRemovedNotFollowed)
             std::filesystem::remove_all(path);
         std::filesystem::create_directories(mods());
         write_file(target, "not the fan pack's");
-        c.place();
+        if (!c.place())
+            continue;
 
         EXPECT_EQ(run_fan_pack_job(), 1) << read_status().title << ": " << read_status().detail;
 

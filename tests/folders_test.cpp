@@ -48,7 +48,7 @@ TEST(FindGameDir, FindsGameExeUpToThreeLevelsDown)
 
         if (c.found_in) {
             EXPECT_EQ(found, 1);
-            EXPECT_EQ(std::string(out_dir), c.found_in[0] ? root + "/" + c.found_in : root);
+            EXPECT_EQ(std::string(out_dir), c.found_in[0] ? listed_below(root, c.found_in) : root);
         } else {
             EXPECT_EQ(found, 0);
             EXPECT_STREQ(out_dir, "untouched");
@@ -116,7 +116,7 @@ TEST(RemoveTree, EntryThatCannotBeRemovedStaysWithItsFolders)
         write_file(tree + "/" + name + "/file.txt", "x");
         write_file(tree + "/" + name + "/sub/deep.txt", "y");
     }
-    const std::string first = fs::directory_iterator(tree)->path().filename();
+    const std::string first = fs::directory_iterator(tree)->path().filename().string();
     fs::remove_all(tree + "/" + first + "/sub");
     fs::permissions(tree + "/" + first, fs::perms::owner_read | fs::perms::owner_exec);  // its file cannot go
 

@@ -22,7 +22,7 @@ void use_bundle(const TempDir &tmp, const std::string &unpacker, const std::stri
 {
     fs::create_directories(tmp / "bundle");
     if (!unpacker.empty())
-        fs::create_symlink(unpacker, tmp / "bundle/innoextract.exe");
+        fs::copy_file(unpacker, tmp / "bundle/innoextract.exe");
     use_roots(tmp / "bundle", tmp / "user");
     SDL_strlcpy(source_path, installer.c_str(), sizeof source_path);
 }

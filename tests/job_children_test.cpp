@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL3/SDL.h>
-#include <signal.h>
 
 #include <atomic>
 #include <filesystem>
@@ -73,7 +72,7 @@ int SDLCALL polling_worker(void *data)
 int SDLCALL cycling_worker(void *data)
 {
     auto *cycles = static_cast<std::atomic<int> *>(data);
-    const char *args[] = {"/bin/true", nullptr};
+    const char *args[] = {TOOL_PRINT_AND_EXIT, "0", "0", "0", nullptr};
     while (SDL_Process *child = start_job_child(args, {})) {
         wait_job_child(child, true, nullptr);
         destroy_job_child(child);
@@ -104,14 +103,16 @@ TEST_F(JobChildren, EndKillsEveryChildAndWaitsForIt)
     SDL_WaitThread(poller, nullptr);
     ASSERT_TRUE(all_running);
 
-    // Each owner sees its child killed, as SDL reports a signal.
+    // Each owner sees its child killed, as SDL reports a forced kill.
     int own_exit = 1000;
     EXPECT_TRUE(wait_job_child(own, false, &own_exit));
     destroy_job_child(own);
-    EXPECT_EQ(own_exit, -SIGKILL);
-    EXPECT_EQ(by_poller.result.load(), -SIGKILL);
-    EXPECT_EQ(by_runner.result.load(), -SIGKILL);
-    EXPECT_NE(read_file(tmp / "setup.log").find(by_runner.marker + "\n\n[exit -9]\n"), std::string::npos);
+    EXPECT_EQ(own_exit, killed_exit_code);
+    EXPECT_EQ(by_poller.result.load(), killed_exit_code);
+    EXPECT_EQ(by_runner.result.load(), killed_exit_code);
+    EXPECT_NE(read_file(tmp / "setup.log")
+                  .find(by_runner.marker + "\n\n[exit " + std::to_string(killed_exit_code) + "]\n"),
+              std::string::npos);
 
     // From now on a start is refused, and says why.
     EXPECT_EQ(start_job_child(own_args, {}), nullptr);
@@ -138,9 +139,9 @@ TEST_F(JobChildren, RefusedStartsFailLikeStartsThatFail)
     BuildFolders folders;  // roots and status of their own
     end_job_children();
 
-    const char *runner_args[] = {"/bin/true", nullptr};
+    const char *runner_args[] = {TOOL_PRINT_AND_EXIT, "0", "0", "0", nullptr};
     EXPECT_EQ(run_logged_process(runner_args), -1);
-    EXPECT_STREQ(error_detail, "cannot start /bin/true: the launcher is shutting down");
+    EXPECT_STREQ(error_detail, "cannot start " TOOL_PRINT_AND_EXIT ": the launcher is shutting down");
     EXPECT_FALSE(exists(folders.user + "/setup.log"));
 
     EXPECT_EQ(compile_units(), 0);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "compile.h"
 #include "copy_check.h"
@@ -51,12 +52,38 @@ std::string folder_of_length(const std::string &base, size_t length)
     return path;
 }
 
-// Every entry below root with its content ("<folder>" for a folder).
+// Every entry below root with its content ("<folder>" for a folder). Listed
+// through SDL, which takes paths of any length on Windows too (mingw's
+// std::filesystem stops at 260 characters).
+void add_entries(const std::string &folder, std::map<std::string, std::string> &entries)
+{
+    std::vector<std::string> names;
+    SDL_EnumerateDirectory(
+        folder.c_str(),
+        [](void *out, const char *, const char *name) {
+            static_cast<std::vector<std::string> *>(out)->push_back(name);
+            return SDL_ENUM_CONTINUE;
+        },
+        &names);
+    for (const std::string &name : names) {
+        const std::string path = folder + "/" + name;
+        SDL_PathInfo info;
+        if (SDL_GetPathInfo(path.c_str(), &info) && info.type == SDL_PATHTYPE_DIRECTORY) {
+            entries[path] = "<folder>";
+            add_entries(path, entries);
+        } else {
+            size_t size = 0;
+            void *bytes = SDL_LoadFile(path.c_str(), &size);
+            entries[path] = bytes ? std::string(static_cast<const char *>(bytes), size) : "<unreadable>";
+            SDL_free(bytes);
+        }
+    }
+}
+
 std::map<std::string, std::string> snapshot(const std::string &root)
 {
     std::map<std::string, std::string> entries;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root))
-        entries[entry.path().string()] = entry.is_directory() ? "<folder>" : read_file(entry.path().string());
+    add_entries(root, entries);
     return entries;
 }
 

@@ -2,46 +2,38 @@
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "process.h"
+#include "process_start.h"
 #include "sha256.h"
 #include "status.h"
+#include "utf8_path.h"
 
 namespace fs = std::filesystem;
-
-TempDir::TempDir()
-{
-    char pattern[] = "/tmp/rallox-test-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    path = made ? made : "";
-}
 
 TempDir::~TempDir()
 {
     std::error_code ignored;
     if (!path.empty())
-        fs::remove_all(path, ignored);
+        fs::remove_all(utf8_path(path), ignored);
 }
 
 void write_file(const std::string &path, const std::string &bytes)
 {
-    fs::path p(path);
+    const fs::path p = utf8_path(path);
     if (p.has_parent_path())
         fs::create_directories(p.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string read_file(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(utf8_path(path), std::ios::binary);
     if (!in)
         return "<missing>";
     std::ostringstream data;
@@ -52,7 +44,7 @@ std::string read_file(const std::string &path)
 bool exists(const std::string &path)
 {
     std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
+    return fs::exists(fs::symlink_status(utf8_path(path), ignored));
 }
 
 SDL_Process *start_program(const std::vector<std::string> &args, const std::map<std::string, std::string> &env)
@@ -182,21 +174,6 @@ ScopedEnv::~ScopedEnv()
     }
 }
 
-ScopedSearchPath::ScopedSearchPath(const std::string &path)
-{
-    if (const char *old = std::getenv("PATH"))
-        saved = old;
-    setenv("PATH", path.c_str(), 1);
-}
-
-ScopedSearchPath::~ScopedSearchPath()
-{
-    if (saved)
-        setenv("PATH", saved->c_str(), 1);
-    else
-        unsetenv("PATH");
-}
-
 LogCapture::LogCapture()
 {
     SDL_GetLogOutputFunction(&previous_output, &previous_data);
@@ -230,54 +207,18 @@ StatusCopy read_status()
     return copy;
 }
 
-std::vector<int> processes_mentioning(const std::string &text)
-{
-    std::vector<int> pids;
-    std::error_code ignored;
-    for (const auto &entry : fs::directory_iterator("/proc", ignored)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == getpid())
-            continue;
-        // Arguments are NUL-separated; a zombie's command line is empty, and
-        // one that has gone meanwhile reads as "<missing>".
-        const std::string command_line = read_file(entry.path() / "cmdline");
-        if (command_line != "<missing>" && command_line.find(text) != std::string::npos)
-            pids.push_back(std::stoi(name));
-    }
-    return pids;
-}
-
-bool kill_processes_mentioning(const std::string &text)
-{
-    const std::vector<int> pids = processes_mentioning(text);
-    for (int pid : pids)
-        kill(pid, SIGKILL);
-    return pids.empty();
-}
-
 std::map<std::string, std::string> hash_tree(const std::string &root)
 {
     std::map<std::string, std::string> hashes;
     std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(root, ignored); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path top = utf8_path(root);
+    for (auto it = fs::recursive_directory_iterator(top, ignored); it != fs::recursive_directory_iterator(); ++it) {
         if (!it->is_regular_file())
             continue;
         char hex[65] = "";
-        sha256_file(it->path().c_str(), hex);
-        hashes[fs::relative(it->path(), root).string()] = hex;
+        sha256_file(utf8_text(it->path()).c_str(), hex);
+        const std::u8string relative = fs::relative(it->path(), top).generic_u8string();
+        hashes[std::string(relative.begin(), relative.end())] = hex;
     }
     return hashes;
-}
-
-bool ran_as_nobody_in_child()
-{
-    if (geteuid() != 0)
-        return false;
-    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    const RunResult child = run_program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                         fs::read_symlink("/proc/self/exe").string(), filter});
-    EXPECT_EQ(child.exit_code, 0) << child.output;
-    EXPECT_NE(child.output.find("[  PASSED  ] 1 test."), std::string::npos) << child.output;
-    return true;
 }

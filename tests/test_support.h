@@ -13,7 +13,8 @@
 
 #include "tool_paths.h"
 
-/// A fresh folder under /tmp, removed with everything in it at scope end.
+/// A fresh folder under /tmp (on Windows in the system's temporary folder),
+/// removed with everything in it at scope end.
 struct TempDir {
     std::string path;
     TempDir();
@@ -81,6 +82,8 @@ bool ran_as_nobody_in_child();
 /// program named without a folder up there, not in SDL's environment.
 struct ScopedSearchPath {
     explicit ScopedSearchPath(const std::string &path);
+    /// PATH as it stands with folder before the rest.
+    static std::string with_first(const std::string &folder);
     ~ScopedSearchPath();
     ScopedSearchPath(const ScopedSearchPath &) = delete;
     ScopedSearchPath &operator=(const ScopedSearchPath &) = delete;
@@ -121,6 +124,22 @@ std::vector<int> processes_mentioning(const std::string &text);
 /// leaves nothing running; true when there was none.
 bool kill_processes_mentioning(const std::string &text);
 
+/// Makes link a symbolic link to the file target; false where the platform
+/// makes none (mingw's std::filesystem under Wine).
+bool make_file_link(const std::string &target, const std::string &link);
+
+/// The exit code SDL reports for a child it killed with force: -SIGKILL
+/// here, 1 on Windows (TerminateProcess's code).
+extern const int killed_exit_code;
+
+/// A program's file name as the platform spells it: name, or name.exe on Windows.
+std::string program_file(const std::string &name);
+
 /// SHA-256 of every regular file below root, keyed by relative path, for
 /// proving that a tree was left untouched.
 std::map<std::string, std::string> hash_tree(const std::string &root);
+
+/// The path of relative ('/'-separated) below root as the platform's folder
+/// listing spells a folder it walked into: each component after the
+/// listing's own separator ('\' on Windows), for what find_game_dir reports.
+std::string listed_below(const std::string &root, const std::string &relative);

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "stand_in_tar.h"
+#include "utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +31,7 @@ bool safe(const std::string &name)
 {
     if (name.empty() || name[0] == '/')
         return false;
-    for (const fs::path &part : fs::path(name))
+    for (const fs::path &part : utf8_path(name))
         if (part == "..")
             return false;
     return true;
@@ -51,17 +53,18 @@ bool extract(std::FILE *in, const fs::path &target, uint64_t size)
 {
     std::error_code ignored;
     fs::create_directories(target.parent_path(), ignored);
-    std::FILE *out = std::fopen(target.c_str(), "wb");
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out)
         return false;
     std::vector<char> buffer(1 << 20);
     bool good = true;
     while (good && size > 0) {
         const size_t chunk = size_t(std::min<uint64_t>(size, buffer.size()));
-        good = std::fread(buffer.data(), 1, chunk, in) == chunk && std::fwrite(buffer.data(), 1, chunk, out) == chunk;
+        good = std::fread(buffer.data(), 1, chunk, in) == chunk &&
+               out.write(buffer.data(), static_cast<std::streamsize>(chunk));
         size -= chunk;
     }
-    return std::fclose(out) == 0 && good;
+    return out.flush() && good;
 }
 
 } // namespace
@@ -74,7 +77,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: fake-innoextract -s -I app -d DIR INSTALLER\n");
         return 2;
     }
-    const fs::path out_dir = argv[5];
+    const fs::path out_dir = utf8_path(argv[5]);
     const char *installer = argv[6];
 
     std::FILE *in = std::fopen(installer, "rb");
@@ -104,10 +107,10 @@ int main(int argc, char **argv)
             break;
         } else if (entry.type == '5') {
             std::error_code ignored;
-            fs::create_directories(out_dir / entry.name, ignored);
+            fs::create_directories(out_dir / utf8_path(entry.name), ignored);
             good = true;
         } else if (entry.type == '0' || entry.type == '\0') {
-            good = extract(in, out_dir / entry.name, stored);
+            good = extract(in, out_dir / utf8_path(entry.name), stored);
         } else {
             good = skip(in, stored);
         }

@@ -12,6 +12,7 @@
 
 #include "sha256.h"
 #include "stand_in_tar.h"
+#include "utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -228,7 +229,7 @@ int main(int argc, char **argv)
     if (!options.installer.empty()) {
         for (int level = 2; level <= options.exe_depth; ++level)
             app_prefix += "Setup" + std::to_string(level - 1) + "/";
-        fs::path parent = fs::path(options.installer).parent_path();
+        fs::path parent = utf8_path(options.installer).parent_path();
         std::error_code ignored;
         if (!parent.empty())
             fs::create_directories(parent, ignored);
@@ -244,19 +245,19 @@ int main(int argc, char **argv)
 
     for (size_t i = 0; i < files.size(); ++i) {
         GameFile &file = files[i];
-        const fs::path target = fs::path(options.out) / file.disk_path;
+        const fs::path target = utf8_path(options.out) / file.disk_path;
         std::error_code ignored;
         fs::create_directories(target.parent_path(), ignored);
         Sink sink;
-        sink.copy = std::fopen(target.c_str(), "wb");
+        sink.copy = std::fopen(utf8_text(target).c_str(), "wb");
         if (!sink.copy)
-            return fail("cannot write " + target.string());
+            return fail("cannot write " + utf8_text(target));
         sink.installer = tar;
         if (tar && !write_tar_entry(tar, app_prefix + file.disk_path, file.size))
             return fail("cannot write " + options.installer);
         const bool written = write_content(file, options.seed, i, sink);
         if (std::fclose(sink.copy) != 0 || !written || (tar && !pad_tar(tar, file.size)))
-            return fail("cannot write " + target.string());
+            return fail("cannot write " + utf8_text(target));
     }
 
     if (tar) {
@@ -273,7 +274,7 @@ int main(int argc, char **argv)
         uint64_t rng = options.seed ^ 0x5eedull;
         for (size_t i = order.size(); i > 1; --i)
             std::swap(order[i - 1], order[splitmix64(rng) % i]);
-        fs::path parent = fs::path(options.manifest).parent_path();
+        fs::path parent = utf8_path(options.manifest).parent_path();
         std::error_code ignored;
         if (!parent.empty())
             fs::create_directories(parent, ignored);

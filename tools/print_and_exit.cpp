@@ -6,6 +6,10 @@
 // print_and_exit.h. Arguments after PATTERN are accepted and ignored.
 #include <cstdio>
 #include <cstdlib>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "print_and_exit.h"
 
@@ -15,6 +19,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: print-and-exit OUT_BYTES ERR_BYTES EXIT_CODE [letters|lines|nul]\n");
         return 2;
     }
+#ifdef _WIN32
+    // The bytes exactly as given: no LF turned into CR LF on the way out.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     const char *pattern = argc > 4 ? argv[4] : "letters";
     const std::string out = print_and_exit_bytes(std::atol(argv[1]), 'a', pattern);
     const std::string err = print_and_exit_bytes(std::atol(argv[2]), 'A', pattern);

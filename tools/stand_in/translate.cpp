@@ -178,8 +178,8 @@ int main(int argc, char **argv)
     const uint64_t image_hash = fnv1a(image);
 
     std::string header = "/* Translated from Game.exe. Generated: do not edit. */\n#pragma once\n#include <stdint.h>\n\n";
-    header += format("#define GAME_IMAGE_SIZE %zuu\n#define GAME_IMAGE_HASH 0x%016llxull\n", image.size(),
-                     static_cast<unsigned long long>(image_hash));
+    header += format("#define GAME_IMAGE_SIZE %lluu\n#define GAME_IMAGE_HASH 0x%016llxull\n",
+                     static_cast<unsigned long long>(image.size()), static_cast<unsigned long long>(image_hash));
     header += format("#define UNIT_COUNT %d\n#define FUNCS_PER_UNIT %d\n\n", settings.units, settings.funcs_per_unit);
     header += "extern const uint32_t game_image_words[16];\nvoid game_stub(uint32_t id);\n\n";
     for (int unit = 0; unit < settings.units; ++unit)

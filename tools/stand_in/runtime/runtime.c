@@ -22,7 +22,8 @@ int main(int argc, char **argv)
 
     const char *log_path = getenv("RALLOX_STANDIN_GAME_LOG");
     if (log_path && *log_path) {
-        FILE *log = fopen(log_path, "a");
+        /* Binary, so the line ends in LF on every platform. */
+        FILE *log = fopen(log_path, "ab");
         if (log) {
             fputs("rallox", log);
             for (int i = 1; i < argc; ++i)

@@ -1,4 +1,4 @@
-#include "process.h"
+#include "process_start.h"
 
 #include <SDL3/SDL.h>
 

@@ -1,0 +1,223 @@
+// The Windows side of the platform seam, in process: the default user
+// folder, one file under many spellings, reparse points in a tree to remove,
+// and the fan pack's failures through the stand-in curl and tar.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "copy_check.h"
+#include "fan_pack.h"
+#include "folders.h"
+#include "game_copy_fixture.h"
+#include "platform.h"
+#include "roots.h"
+#include "status.h"
+#include "test_support.h"
+#include "user_folder.h"
+
+namespace {
+
+// The path as the folder dialogs give it: '\' throughout.
+std::string backslashed(std::string path)
+{
+    for (char &c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+std::string upper(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(SDL_toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+} // namespace
+
+TEST(WindowsUserFolder, AppDataElseTheRoamingFolderItWouldName)
+{
+    const char *appdata = SDL_getenv("APPDATA");
+    ASSERT_NE(appdata, nullptr) << "Windows sets APPDATA for every session";
+    const std::string roaming = appdata;
+    struct Case {
+        const char *name;
+        std::optional<std::string> appdata;
+        std::string expected;
+    } cases[] = {
+        {"set", "D:\\Profiles\\Ann\\Roaming", "D:\\Profiles\\Ann\\Roaming/rallox-native"},
+        {"set and empty", "", "/rallox-native"},
+        // A stripped environment still finds the account's own folder.
+        {"unset", std::nullopt, roaming + "/rallox-native"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv env({{"APPDATA", c.appdata}});
+        PathBuffer out;
+        default_user_dir(out);
+        EXPECT_EQ(std::string(out), c.expected);
+    }
+}
+
+TEST(WindowsSameFile, OneFileUnderEverySpelling)
+{
+    TempDir tmp;
+    write_file(tmp / "Game/Data/Car.dat", "car");
+    write_file(tmp / "Game/Data/Other.dat", "car");
+    const std::string file = tmp / "Game/Data/Car.dat";
+    const struct {
+        std::string other;
+        bool same;
+    } cases[] = {
+        {file, true},
+        {backslashed(file), true},
+        {upper(file), true},
+        {tmp / "Game/./Data/../Data//car.DAT", true},
+        {tmp / "Game/Data/Other.dat", false},  // same bytes, another file
+        {tmp / "Game/Data", false},
+        {tmp / "Game/Data/Missing.dat", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.other);
+        EXPECT_EQ(same_file(file.c_str(), c.other.c_str()), c.same);
+    }
+    EXPECT_FALSE(same_file((tmp / "missing").c_str(), (tmp / "missing").c_str()));
+}
+
+// The game folder chosen in a dialog comes back in the system's spelling;
+// checked from there, every file would be copied onto itself and, without
+// the same-file test, truncated. The manifest's own spellings differ in
+// letter case from the disk's, which names the same files here too.
+TEST(WindowsCopyCheck, GameFolderUnderAnotherSpellingStaysIntact)
+{
+    for (const char *spelling : {"backslashes", "upper case", "backslashes and a trailing one"}) {
+        SCOPED_TRACE(spelling);
+        TempDir tmp;
+        const std::string game = tmp / "user/game";
+        make_game_copy({"--out", game, "--files", "60", "--manifest", manifest_path(tmp / "bundle")});
+        use_roots(tmp / "bundle", tmp / "user");
+        const auto before = hash_tree(game);
+        std::string root = backslashed(game);
+        if (std::string(spelling) == "upper case")
+            root = upper(game);
+        else if (std::string(spelling) != "backslashes")
+            root += "\\";
+
+        EXPECT_EQ(check_game_copy(root.c_str()), 1) << status.title << ": " << status.detail;
+
+        auto after = hash_tree(game);
+        after.erase(".gog-checked");
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(read_file(game + "/.gog-checked"), version_line);
+    }
+}
+
+// Links to folders made on the Linux side (make_link_fixture.cmake): Wine
+// shows them as reparse points, as Windows shows its symbolic links and
+// junctions. (Links to files Wine shows as the files themselves, so they
+// can't stand in for Windows's links here.)
+TEST(WindowsRemoveTree, NeverFollowsAReparsePoint)
+{
+    const std::string dir = LINK_FIXTURE_DIR;
+    ASSERT_TRUE(exists(dir + "/tree/a/link")) << "the link fixture runs first";
+    EXPECT_TRUE(path_is_link((dir + "/tree/a/link").c_str()));
+    EXPECT_TRUE(path_is_link(backslashed(dir + "/tree/a/link\\").c_str()));
+    EXPECT_FALSE(path_is_link((dir + "/tree/a").c_str()));
+    EXPECT_FALSE(path_is_link((dir + "/outside/keep.txt").c_str()));
+
+    remove_tree((dir + "/tree").c_str());
+    remove_tree((dir + "/unpack/").c_str());
+
+    EXPECT_EQ(read_file(dir + "/outside/keep.txt"), "precious");
+    EXPECT_EQ(read_file(dir + "/outside/sub/deep.txt"), "precious too");
+    EXPECT_FALSE(exists(dir + "/tree/a/b/c.txt"));
+    EXPECT_FALSE(exists(dir + "/tree/top.txt"));
+}
+
+// The stand-in curl found on the search path, failing as the real one does:
+// the archive stays when it is damaged or is no tar archive.
+TEST(WindowsFanPack, DamagedOrUnreadableArchivesFromAFileBase)
+{
+    TempDir bundle, user, server, stage;
+    SDL_strlcpy(bundle_dir, bundle.path.c_str(), sizeof bundle_dir);
+    SDL_strlcpy(user_dir, user.path.c_str(), sizeof user_dir);
+    write_file(stage / "Cars/a.txt", "car");
+    ASSERT_EQ(run_program({"tar", "-cf", server / "cars.tar", "-C", stage.path, "Cars"}).exit_code, 0);
+    write_file(server / "junk.tar", std::string(4096, 'x'));
+    const std::string cars = sha256_hex(read_file(server / "cars.tar"));
+    const std::string junk = sha256_hex(read_file(server / "junk.tar"));
+    struct Case {
+        const char *name;
+        std::string entry;
+        std::string title, detail_part, left_over;
+    } cases[] = {
+        {"damaged", std::string(64, '0') + " 10240 cars.tar", "The download was damaged", "cars.tar", "cars.tar"},
+        {"no tar archive", junk + " 4096 junk.tar", "Could not unpack the fan pack", "junk.tar: not a plain tar archive",
+         "junk.tar"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(bundle / "fanpack.txt", "url file://" + server.path + "\n" + cars + " 10240 cars.tar\n" + c.entry + "\n");
+
+        EXPECT_EQ(run_fan_pack_job(), 0);
+
+        EXPECT_EQ(std::string(status.title), c.title);
+        EXPECT_NE(std::string(status.detail).find(c.detail_part), std::string::npos) << status.detail;
+        EXPECT_EQ(read_file(user / "mods/Cars/a.txt"), "car");
+        EXPECT_TRUE(exists(user / ("mods/" + c.left_over)));
+        EXPECT_EQ(exists(user / "mods/cars.tar"), c.left_over == "cars.tar");
+        EXPECT_FALSE(exists(user / "mods.txt"));
+    }
+}
+
+// Files of an installed copy may carry the read-only attribute (a copy from
+// a disc, or one the user protected), which the system's copy keeps and
+// which stops a file's removal and replacement. The game folder gets none:
+// a check copies again over its earlier copies and over a read-only leftover
+// of a killed copy, drops such a leftover when it checks in place, and the
+// folder can be removed.
+TEST(WindowsCopyCheck, ReadOnlySourceFilesLeaveNoReadOnlyFileInTheGameFolder)
+{
+    TempDir tmp;
+    const std::vector<std::string> listed = {"Game.exe", "Data/a.dat"};
+    std::string manifest;
+    for (const std::string &path : listed) {
+        write_file(tmp / ("copy/" + path), "bytes of " + path);
+        manifest += sha256_hex("bytes of " + path) + "  " + path + "\n";
+        ASSERT_TRUE(SetFileAttributesA((tmp / ("copy/" + path)).c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    write_file(manifest_path(tmp / "bundle"), manifest);
+    use_roots(tmp / "bundle", tmp / "user");
+    const std::string game = tmp / "user/game", leftover = game + "/Data/.rallox-copy";
+    auto read_only = [](const std::string &path) {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    };
+    auto leave_read_only_leftover = [&] {
+        write_file(leftover, "left by a killed copy");
+        ASSERT_TRUE(SetFileAttributesA(leftover.c_str(), FILE_ATTRIBUTE_READONLY));
+    };
+
+    EXPECT_EQ(check_game_copy((tmp / "copy").c_str()), 1) << status.title << ": " << status.detail;
+    for (const std::string &path : listed)
+        EXPECT_FALSE(read_only(game + "/" + path)) << path;
+
+    leave_read_only_leftover();
+    EXPECT_EQ(check_game_copy(game.c_str()), 1) << status.title << ": " << status.detail;
+    EXPECT_FALSE(exists(leftover));
+
+    leave_read_only_leftover();
+    EXPECT_EQ(check_game_copy((tmp / "copy").c_str()), 1) << status.title << ": " << status.detail;
+    for (const std::string &path : listed) {
+        EXPECT_EQ(read_file(game + "/" + path), "bytes of " + path);
+        EXPECT_FALSE(read_only(game + "/" + path)) << path;
+    }
+    EXPECT_FALSE(exists(leftover));
+
+    remove_tree(game.c_str());
+    EXPECT_FALSE(exists(game));
+}
