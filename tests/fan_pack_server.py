@@ -30,56 +30,47 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        if self.path.startswith("/held/"):
-            return self.send_held(urllib.parse.unquote(self.path[len("/held/"):]))
-        if self.path.startswith("/stall/"):
-            return self.send_stalled(urllib.parse.unquote(self.path[len("/stall/"):]))
+        modes = {"/short/": self.send_short, "/held/": self.send_held, "/stall/": self.send_stalled}
+        for prefix, send in modes.items():
+            if self.path.startswith(prefix):
+                return send(urllib.parse.unquote(self.path[len(prefix):]))
         if self.path.startswith("/endless/"):
             return self.send_endless()
-        if not self.path.startswith("/short/"):
-            return super().do_GET()
-        name = urllib.parse.unquote(self.path[len("/short/"):])
-        try:
-            with open(os.path.join(self.directory, name), "rb") as f:
-                body = f.read()
-        except OSError:
-            return self.send_error(404)
-        self.send_response(200)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body[: len(body) // 2])
-        self.close_connection = True
+        return super().do_GET()
 
-    def send_held(self, name):
-        path = os.path.join(self.directory, name)
+    def send_first_half(self, path):
+        """Announces the whole file and sends its first half; the body, or
+        None after a 404."""
         try:
             with open(path, "rb") as f:
                 body = f.read()
         except OSError:
-            return self.send_error(404)
+            self.send_error(404)
+            return None
         self.send_response(200)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body[: len(body) // 2])
         self.wfile.flush()
+        return body
+
+    def send_short(self, name):
+        if self.send_first_half(os.path.join(self.directory, name)) is not None:
+            self.close_connection = True
+
+    def send_held(self, name):
+        path = os.path.join(self.directory, name)
+        body = self.send_first_half(path)
+        if body is None:
+            return
         deadline = time.monotonic() + HOLD_LIMIT_SECONDS
         while not os.path.exists(path + ".release") and time.monotonic() < deadline:
             time.sleep(0.01)
         self.wfile.write(body[len(body) // 2 :])
 
-
     def send_stalled(self, name):
-        try:
-            with open(os.path.join(self.directory, name), "rb") as f:
-                body = f.read()
-        except OSError:
-            return self.send_error(404)
-        self.send_response(200)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body[: len(body) // 2])
-        self.wfile.flush()
-        time.sleep(HOLD_LIMIT_SECONDS)
+        if self.send_first_half(os.path.join(self.directory, name)) is not None:
+            time.sleep(HOLD_LIMIT_SECONDS)
 
     def send_endless(self):
         self.send_response(200)

@@ -453,12 +453,7 @@ TEST_F(FanPackJob, ProgressClimbsWhileEachArchiveDownloads)
                " " + std::to_string(second_size) + " second.tar\n");
 
     std::atomic<int> result{-1};
-    SDL_Thread *job = SDL_CreateThread(
-        [](void *data) {
-            static_cast<std::atomic<int> *>(data)->store(run_fan_pack_job());
-            return 0;
-        },
-        "setup", &result);
+    SDL_Thread *job = start_stage_thread(run_fan_pack_job, &result);
     ASSERT_NE(job, nullptr) << SDL_GetError();
 
     std::vector<double> samples;  // each change of the bar, in order
@@ -502,12 +497,7 @@ TEST_F(FanPackJob, EndOfTheJobsChildrenStopsTheDownload)
     write_list("url " + server.base + "/held\n" + digest + " " + std::to_string(size) + " cars.tar\n");
 
     std::atomic<int> result{-1};
-    SDL_Thread *job = SDL_CreateThread(
-        [](void *data) {
-            static_cast<std::atomic<int> *>(data)->store(run_fan_pack_job());
-            return 0;
-        },
-        "setup", &result);
+    SDL_Thread *job = start_stage_thread(run_fan_pack_job, &result);
     ASSERT_NE(job, nullptr) << SDL_GetError();
     const std::string archive = mods() + "/cars.tar";
     const bool downloading = wait_until(

@@ -115,12 +115,7 @@ TEST(LinkGame, NoStampWhileTheLinkerRunsAndTheEarlierOneBackOnlyAfterAFailure)
         ScopedEnv gate_env("RALLOX_STANDIN_ZIG_LINK_GATE", gate);
 
         std::atomic<int> result{-1};
-        SDL_Thread *linking = SDL_CreateThread(
-            [](void *data) {
-                static_cast<std::atomic<int> *>(data)->store(link_game());
-                return 0;
-            },
-            "link", &result);
+        SDL_Thread *linking = start_stage_thread(link_game, &result);
         ASSERT_NE(linking, nullptr) << SDL_GetError();
         const bool held = wait_for_file(gate + ".waiting", 60000);
         const bool stamp_while_linking = exists(folders.user + "/bin/VERSION");

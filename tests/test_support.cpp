@@ -67,6 +67,26 @@ SDL_Process *start_program(const std::vector<std::string> &args, const std::map<
     return process;
 }
 
+SDL_Thread *start_stage_thread(int (*stage)(), std::atomic<int> *result)
+{
+    struct Run {
+        int (*stage)();
+        std::atomic<int> *result;
+    };
+    Run *run = new Run{stage, result};
+    SDL_Thread *thread = SDL_CreateThread(
+        [](void *data) {
+            const Run *run = static_cast<Run *>(data);
+            run->result->store(run->stage());
+            delete run;
+            return 0;
+        },
+        "stage", run);
+    if (!thread)
+        delete run;
+    return thread;
+}
+
 bool wait_until(const std::function<bool()> &condition, int timeout_ms)
 {
     const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);

@@ -5,6 +5,7 @@
 // for a condition with a bound.
 #include <SDL3/SDL_log.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -52,6 +53,11 @@ SDL_Process *start_program(const std::vector<std::string> &args, const std::map<
 bool wait_for_exit(SDL_Process *process, int timeout_ms, int *exit_code);
 /// Reads the output to its end, waits for the exit and destroys the process.
 RunResult finish_program(SDL_Process *process);
+/// Runs stage on an SDL thread (SDL frees its per-thread records when such a
+/// thread ends) and stores what it returns in result, which the caller sets
+/// to -1 first and may watch while it runs. Null when no thread was made.
+struct SDL_Thread;
+SDL_Thread *start_stage_thread(int (*stage)(), std::atomic<int> *result);
 /// True once condition holds, polling it every 10 ms for at most timeout_ms.
 /// Tests wait for conditions, never for a fixed time.
 bool wait_until(const std::function<bool()> &condition, int timeout_ms);
