@@ -22,6 +22,14 @@ TempDir::~TempDir()
         fs::remove_all(utf8_path(path), ignored);
 }
 
+std::string backslashed(std::string path)
+{
+    for (char &c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
 void write_file(const std::string &path, const std::string &bytes)
 {
     const fs::path p = utf8_path(path);

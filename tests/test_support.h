@@ -25,6 +25,9 @@ struct TempDir {
     std::string operator/(const std::string &relative) const { return path + "/" + relative; }
 };
 
+/// The path with every '/' turned into '\', as Windows' own dialogs and
+/// shells spell it.
+std::string backslashed(std::string path);
 /// Writes bytes to path, creating parent folders.
 void write_file(const std::string &path, const std::string &bytes);
 /// Whole file, or "<missing>" when it cannot be read.

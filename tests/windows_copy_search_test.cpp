@@ -83,11 +83,8 @@ TEST(WindowsCopySearch, FirstHitInOrder)
         auto folder = [&](const char *relative) -> std::optional<std::string> {
             if (!relative)
                 return std::nullopt;
-            std::string path = scratch / relative;
-            if (c.home_backslashed)
-                for (char &ch : path)
-                    ch = ch == '/' ? '\\' : ch;
-            return path;
+            const std::string path = scratch / relative;
+            return c.home_backslashed ? backslashed(path) : path;
         };
         ScopedEnv env({{"HOME", folder(c.home)}, {"USERPROFILE", folder(c.profile)}});
 

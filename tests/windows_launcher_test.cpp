@@ -25,14 +25,6 @@
 
 namespace {
 
-std::string backslashed(std::string path)
-{
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
 // Existence through SDL, which takes UTF-8 (std::filesystem here does not).
 bool exists_utf8(const std::string &path) { return SDL_GetPathInfo(path.c_str(), nullptr); }
 

@@ -21,15 +21,6 @@
 
 namespace {
 
-// The path as the folder dialogs give it: '\' throughout.
-std::string backslashed(std::string path)
-{
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
 std::string upper(std::string text)
 {
     for (char &c : text)
