@@ -458,16 +458,16 @@ TEST_F(FanPackJob, ProgressClimbsWhileEachArchiveDownloads)
 
     std::vector<double> samples;  // each change of the bar, in order
     auto sample_until = [&](const std::function<bool(double)> &seen) {
-        for (const Uint64 deadline = SDL_GetTicks() + 60000; SDL_GetTicks() < deadline; SDL_Delay(2)) {
-            SDL_LockMutex(status_lock);
-            const double progress = status.progress;
-            SDL_UnlockMutex(status_lock);
-            if (samples.empty() || samples.back() != progress)
-                samples.push_back(progress);
-            if (seen(progress))
-                return true;
-        }
-        return false;
+        return wait_until(
+            [&] {
+                SDL_LockMutex(status_lock);
+                const double progress = status.progress;
+                SDL_UnlockMutex(status_lock);
+                if (samples.empty() || samples.back() != progress)
+                    samples.push_back(progress);
+                return seen(progress);
+            },
+            60000);
     };
     const bool first_in_progress = sample_until([&](double p) { return p > 0 && p < first_share; });
     write_file(www / "first.tar.release", "");

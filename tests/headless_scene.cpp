@@ -50,11 +50,14 @@ std::map<std::string, std::string> Scene::environment() const
 }
 
 // The game starts in the background: wait until it has written a whole
-// line (the file appears before its line does).
+// line (the file appears before its line does). A launcher that has ended
+// has already started any game it starts, and that game writes its line
+// before it ends: so none is coming once no process runs from the user
+// folder.
 std::string Scene::game_lines(bool expect_some) const
 {
     if (!expect_some) {
-        SDL_Delay(300);
+        wait_until([&] { return processes_mentioning(user).empty(); }, 60000);
         const std::string lines = read_file(game_log);
         return lines == "<missing>" ? "" : lines;
     }
