@@ -246,11 +246,6 @@ int run_fan_pack_job()
 
 int SDLCALL fan_pack_thread(void *)
 {
-    int ok = 0;
-    if (take_job_lock()) {
-        ok = run_fan_pack_job();
-        release_job_lock();
-    }
-    finish_job(ok);
+    finish_job(run_holding_job_lock(run_fan_pack_job));
     return 0;
 }

@@ -67,12 +67,6 @@ int build_game()
 
 int SDLCALL run_setup_job(void *)
 {
-    if (!take_job_lock()) {
-        finish_job(0);
-        return 0;
-    }
-    const int ok = build_game();
-    release_job_lock();
-    finish_job(ok);
+    finish_job(run_holding_job_lock(build_game));
     return 0;
 }
