@@ -49,7 +49,7 @@ TEST(StartBuiltGame, PassesEveryArgumentButSetupUpTo61)
 
         start_built_game(static_cast<int>(argv.size() - 1), argv.data());
 
-        ASSERT_TRUE(wait_for_file(record, 20000)) << "the game was not started";
+        ASSERT_TRUE(wait_for_record(record, 20000)) << "the game was not started";
         std::vector<std::string> expected = c.expected;
         expected.insert(expected.begin(), tmp / "user/bin/rallox.exe");
         EXPECT_EQ(recorded_args(record), expected);

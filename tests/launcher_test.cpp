@@ -94,7 +94,7 @@ TEST(Launcher, CurrentBuildStartsAtOnceWithoutAWindow)
         EXPECT_EQ(exit_code, 0);
         EXPECT_EQ(result.output, "") << "nothing is logged and no window is tried";
 
-        ASSERT_TRUE(wait_for_file(install.record, 20000)) << "the game was not started";
+        ASSERT_TRUE(wait_for_record(install.record, 20000)) << "the game was not started";
         std::vector<std::string> expected = c.passed_on;
         expected.insert(expected.begin(), install.user + "/bin/rallox.exe");
         EXPECT_EQ(recorded_args(install.record), expected);

@@ -246,7 +246,7 @@ TEST_F(MainLoop, PlayHandsTheLaunchersArgumentsToTheGame)
     run_window_loop(4, argv);
 
     EXPECT_FALSE(exists(shots + "-2.bmp")) << "\"Play\" did not end the loop";
-    ASSERT_TRUE(wait_for_file(record, 20000)) << "the game was not started";
+    ASSERT_TRUE(wait_for_record(record, 20000)) << "the game was not started";
     EXPECT_EQ(recorded_args(record), (std::vector<std::string>{user / "bin/rallox.exe", "--windowed", "two words"}));
 }
 
