@@ -32,12 +32,14 @@ int main(int argc, char **argv)
         return 1;
     }
     for (const auto &seed : seeds) {
+        // string(), not c_str(): on Windows a path holds wide characters.
+        const std::string name = seed.string();
         std::string bytes;
-        if (!read_bytes(seed.string(), &bytes)) {
-            std::fprintf(stderr, "replay: cannot read %s\n", seed.c_str());
+        if (!read_bytes(name, &bytes)) {
+            std::fprintf(stderr, "replay: cannot read %s\n", name.c_str());
             return 1;
         }
-        std::fprintf(stderr, "replay: %s\n", seed.c_str());
+        std::fprintf(stderr, "replay: %s\n", name.c_str());
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     }
     std::fprintf(stderr, "replay: %zu seeds passed\n", seeds.size());
