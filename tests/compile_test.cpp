@@ -142,15 +142,14 @@ TEST(CompileUnits, FailureLetsRunningCompilersFinishAndStartsNoMore)
 
     // Units 1-3 are held at their gate until the loop has counted the failed
     // unit 0, so they are surely still running when it sees the failure.
-    // An SDL thread, so that SDL's per-thread records are freed at its end.
-    SDL_Thread *job = SDL_CreateThread([](void *) { return compile_units(); }, "compile", nullptr);
+    std::atomic<int> result{-1};
+    SDL_Thread *job = start_stage_thread(compile_units, &result);
     ASSERT_NE(job, nullptr) << SDL_GetError();
     const bool counted = wait_until([] { return read_status().detail == "compiled 1 of 7 parts"; }, 60000);
     write_file(gate, "");
-    int result = -1;
-    SDL_WaitThread(job, &result);
+    SDL_WaitThread(job, nullptr);
     ASSERT_TRUE(counted);
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result.load(), 0);
 
     EXPECT_EQ(read_status().title, "Compiling failed");
     EXPECT_EQ(read_status().detail.rfind("code_000.c: ", 0), 0u) << read_status().detail;
@@ -177,21 +176,21 @@ TEST(CompileUnits, EndOfTheJobsChildrenStopsTheCompilers)
         write_file(folders.gen(name), unit_source({"gate 120000"}));
     write_quick_units(folders, 0);
 
-    SDL_Thread *job = SDL_CreateThread([](void *) { return compile_units(); }, "setup", nullptr);
+    std::atomic<int> result{-1};
+    SDL_Thread *job = start_stage_thread(compile_units, &result);
     ASSERT_NE(job, nullptr) << SDL_GetError();
     // Both compilers have logged their start and wait at the gate.
     const bool compiling = wait_until([&] { return zig_calls(folders).size() == 2; }, 60000);
     end_job_children();
     const std::vector<int> left = processes_mentioning(folders.user);
-    int result = -1;
-    SDL_WaitThread(job, &result);
+    SDL_WaitThread(job, nullptr);
     reopen_job_children();
     write_file(gate, "");  // a compiler still held would go on now
     EXPECT_TRUE(kill_processes_mentioning(folders.user));
 
     ASSERT_TRUE(compiling);
     EXPECT_TRUE(left.empty());
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result.load(), 0);
     EXPECT_EQ(read_status().title, "Compiling failed");
     EXPECT_EQ(zig_calls(folders).size(), 2u);  // no third one started
     EXPECT_TRUE(std::filesystem::is_empty(folders.obj()));
@@ -212,15 +211,15 @@ TEST(CompileUnits, CyclesArePacedByTheirPause)
 
     const int cycles_before = compile_cycles.load();
     const Uint64 started = SDL_GetTicksNS();
-    SDL_Thread *job = SDL_CreateThread([](void *) { return compile_units(); }, "compile", nullptr);
+    std::atomic<int> result{-1};
+    SDL_Thread *job = start_stage_thread(compile_units, &result);
     ASSERT_NE(job, nullptr) << SDL_GetError();
     wait_until([&] { return compile_cycles.load() - cycles_before >= 10; }, 60000);
     write_file(gate, "");
-    int result = -1;
-    SDL_WaitThread(job, &result);
+    SDL_WaitThread(job, nullptr);
     const Uint64 elapsed = SDL_GetTicksNS() - started;
 
-    EXPECT_EQ(result, 1) << error_detail;
+    EXPECT_EQ(result.load(), 1) << error_detail;
     const int cycles = compile_cycles.load() - cycles_before;
     EXPECT_GE(cycles, 10);
     EXPECT_LE(cycles, static_cast<int>(elapsed / (50 * SDL_NS_PER_MS)) + 1) << "in " << elapsed / SDL_NS_PER_MS << " ms";

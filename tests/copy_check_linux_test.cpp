@@ -77,6 +77,12 @@ struct FileSizeLimit {
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
 };
 
+// The root the check on its own thread reads. Static, like the result, since
+// a check that never ends is detached and outlives the test.
+std::string check_root;
+std::atomic<int> check_result{-1};
+int check_the_root() { return check_game_copy(check_root.c_str()); }
+
 } // namespace
 
 // A re-copy over a game folder that holds an earlier release with its stamp.
@@ -194,23 +200,14 @@ TEST(CopyCheck, OnlyRegularFilesAreRead)
             TempDir tmp;
             const std::string root = in_place ? game_dir(tmp) : tmp / "copy";
             write_file(root + "/Data/a.dat", "a");
-            fs::create_directories(root + "/Data");
             c.make(root + "/Data/b.dat", tmp);
             use_manifest(tmp, line(sha256_hex("a"), "Data/a.dat") + "\n" + line(sha256_hex(content), "Data/b.dat"));
 
-            // An SDL thread, whose error text SDL frees when it ends.
-            struct Run {
-                std::string root;
-                std::atomic<int> result{-1};
-            } run{root};
-            SDL_Thread *check = SDL_CreateThread(
-                [](void *data) {
-                    Run *run = static_cast<Run *>(data);
-                    run->result = check_game_copy(run->root.c_str());
-                    return 0;
-                },
-                "check", &run);
-            std::atomic<int> &result = run.result;
+            check_root = root;
+            std::atomic<int> &result = check_result;
+            result = -1;
+            SDL_Thread *check = start_stage_thread(check_the_root, &result);
+            ASSERT_NE(check, nullptr) << SDL_GetError();
             const bool ended = wait_until([&] { return result != -1; }, 30000);
             if (!ended) {
                 // Free a check stuck on a FIFO, then report it.

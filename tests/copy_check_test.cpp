@@ -28,18 +28,6 @@ std::vector<ManifestLine> use_generated_copy(const TempDir &tmp, const std::vect
     return read_manifest(manifest_path(tmp / "bundle"));
 }
 
-// Every entry below root, folders included ("<folder>"), with its content.
-std::map<std::string, std::string> tree_entries(const std::string &root)
-{
-    std::map<std::string, std::string> entries;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root)) {
-        const std::string relative = fs::relative(entry.path(), root).string();
-        entries[relative] = entry.is_directory() ? "<folder>" : read_file(entry.path().string());
-    }
-    return entries;
-}
-
-
 } // namespace
 
 TEST(LoadManifest, ReadsEntriesFromLines)

@@ -41,19 +41,14 @@ struct HttpServer {
         // The port line comes once the socket listens: from then on it answers.
         SDL_IOStream *out = SDL_GetProcessOutput(process);
         std::string port;
-        for (int waited = 0; waited < 60000;) {
-            char c;
-            if (SDL_ReadIO(out, &c, 1) == 1) {
-                if (c == '\n')
-                    break;
-                port += c;
-            } else if (SDL_GetIOStatus(out) == SDL_IO_STATUS_NOT_READY) {
-                SDL_Delay(10);
-                waited += 10;
-            } else {
-                break;
-            }
-        }
+        wait_until(
+            [&] {
+                for (char c; SDL_ReadIO(out, &c, 1) == 1; port += c)
+                    if (c == '\n')
+                        return true;
+                return SDL_GetIOStatus(out) != SDL_IO_STATUS_NOT_READY;
+            },
+            60000);
         if (!port.empty())
             base = "http://127.0.0.1:" + port;
     }
@@ -407,13 +402,7 @@ TEST_F(FanPackJob, ListWithoutEntriesOnlyRegisters)
 
 TEST_F(FanPackJob, MissingListFailsTheThreadBeforeTouchingAnything)
 {
-    status.done.store(0);
-    SDL_Thread *thread = SDL_CreateThread(fan_pack_thread, "setup", nullptr);
-    ASSERT_NE(thread, nullptr);
-    SDL_WaitThread(thread, nullptr);
-
-    EXPECT_EQ(status.done.load(), 1);
-    EXPECT_EQ(status.ok.load(), 0);
+    EXPECT_EQ(run_job_thread(fan_pack_thread), 0);
     EXPECT_EQ(read_status().title, "The fan pack's list is missing from this download");
     EXPECT_EQ(read_status().detail, "");
     EXPECT_FALSE(exists(mods()));
@@ -460,9 +449,7 @@ TEST_F(FanPackJob, ProgressClimbsWhileEachArchiveDownloads)
     auto sample_until = [&](const std::function<bool(double)> &seen) {
         return wait_until(
             [&] {
-                SDL_LockMutex(status_lock);
-                const double progress = status.progress;
-                SDL_UnlockMutex(status_lock);
+                const double progress = read_status().progress;
                 if (samples.empty() || samples.back() != progress)
                     samples.push_back(progress);
                 return seen(progress);

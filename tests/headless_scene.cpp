@@ -12,8 +12,12 @@ namespace fs = std::filesystem;
 
 const char *const kVersion = "RALLOX 1.0 test";
 
+namespace {
+
 // A small build: three units keep each run to a second or two.
-const char *const kSmallBuild = "UNITS = 3\nFUNCS_PER_UNIT = 4\nSTATEMENTS_PER_FUNC = 4\n";
+const char kSmallBuild[] = "UNITS = 3\nFUNCS_PER_UNIT = 4\nSTATEMENTS_PER_FUNC = 4\n";
+
+} // namespace
 
 Scene::Scene()
 {

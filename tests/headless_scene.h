@@ -9,7 +9,6 @@
 #include "test_support.h"
 
 extern const char *const kVersion;     ///< the scene bundle's version line
-extern const char *const kSmallBuild;  ///< a build description of three small units
 
 struct Scene {
     TempDir tmp;

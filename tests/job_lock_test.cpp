@@ -15,31 +15,6 @@
 #include "status.h"
 #include "test_support.h"
 
-namespace {
-
-// Every entry below root: a regular file by its digest, anything else by its kind.
-std::map<std::string, std::string> snapshot(const std::string &root)
-{
-    std::map<std::string, std::string> entries = hash_tree(root);
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(root))
-        entries.emplace(std::filesystem::relative(entry.path(), root).string(),
-                        entry.is_directory() ? "<folder>" : "<other>");
-    return entries;
-}
-
-int run_job_thread(SDL_ThreadFunction body)
-{
-    status.done.store(0);
-    status.ok.store(1);
-    SDL_Thread *thread = SDL_CreateThread(body, "setup", nullptr);
-    EXPECT_NE(thread, nullptr) << SDL_GetError();
-    SDL_WaitThread(thread, nullptr);
-    EXPECT_EQ(status.done.load(), 1);
-    return status.ok.load();
-}
-
-} // namespace
-
 TEST(JobLock, EitherJobFailsAtOnceWhileAnotherHoldsTheUserFolder)
 {
     TempDir bundle, user, copy;
@@ -61,13 +36,13 @@ TEST(JobLock, EitherJobFailsAtOnceWhileAnotherHoldsTheUserFolder)
     for (const auto &job : jobs) {
         SCOPED_TRACE(job.name);
         set_status("", "");
-        const auto before = snapshot(user.path);
+        const auto before = tree_entries(user.path);
 
         EXPECT_EQ(run_job_thread(job.body), 0);
 
         EXPECT_EQ(read_status().title, "Another RALLOX launcher is working");
         EXPECT_EQ(read_status().detail, "wait until it has finished");
-        EXPECT_EQ(snapshot(user.path), before);
+        EXPECT_EQ(tree_entries(user.path), before);
     }
     unlock_file(other);
 

@@ -52,41 +52,6 @@ std::string folder_of_length(const std::string &base, size_t length)
     return path;
 }
 
-// Every entry below root with its content ("<folder>" for a folder). Listed
-// through SDL, which takes paths of any length on Windows too (mingw's
-// std::filesystem stops at 260 characters).
-void add_entries(const std::string &folder, std::map<std::string, std::string> &entries)
-{
-    std::vector<std::string> names;
-    SDL_EnumerateDirectory(
-        folder.c_str(),
-        [](void *out, const char *, const char *name) {
-            static_cast<std::vector<std::string> *>(out)->push_back(name);
-            return SDL_ENUM_CONTINUE;
-        },
-        &names);
-    for (const std::string &name : names) {
-        const std::string path = folder + "/" + name;
-        SDL_PathInfo info;
-        if (SDL_GetPathInfo(path.c_str(), &info) && info.type == SDL_PATHTYPE_DIRECTORY) {
-            entries[path] = "<folder>";
-            add_entries(path, entries);
-        } else {
-            size_t size = 0;
-            void *bytes = SDL_LoadFile(path.c_str(), &size);
-            entries[path] = bytes ? std::string(static_cast<const char *>(bytes), size) : "<unreadable>";
-            SDL_free(bytes);
-        }
-    }
-}
-
-std::map<std::string, std::string> snapshot(const std::string &root)
-{
-    std::map<std::string, std::string> entries;
-    add_entries(root, entries);
-    return entries;
-}
-
 } // namespace
 
 TEST(JoinPath, ReportsWhetherTheWholePathFit)
@@ -162,7 +127,7 @@ TEST(PathTooLong, EachStageFailsWithItsTitleAndWritesNothingUnderTheBeginning)
         // What a cut join would have named: the whole path less its last byte.
         const std::string beginning = whole.substr(0, sizeof(PathBuffer) - 1);
         write_file(c.beginning_is_folder ? beginning + "/kept.txt" : beginning, "kept");
-        const auto before = snapshot(tmp.path);
+        const auto before = tree_entries(tmp.path);
 
         HeadlessEcho echo;
         EXPECT_EQ(c.stage(), 0);
@@ -172,6 +137,6 @@ TEST(PathTooLong, EachStageFailsWithItsTitleAndWritesNothingUnderTheBeginning)
         EXPECT_EQ(echo.lines.back(), std::string(c.title) + ": " + detail);
         EXPECT_EQ(read_status().title, c.title);
         EXPECT_EQ(read_status().detail, detail.substr(0, sizeof status.detail - 1));
-        EXPECT_EQ(snapshot(tmp.path), before);
+        EXPECT_EQ(tree_entries(tmp.path), before);
     }
 }

@@ -95,6 +95,23 @@ SDL_Thread *start_stage_thread(int (*stage)(), std::atomic<int> *result)
     return thread;
 }
 
+std::vector<std::string> this_test_command()
+{
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    return {this_program(), std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()};
+}
+
+int run_job_thread(SDL_ThreadFunction body)
+{
+    status.done.store(0);
+    status.ok.store(1);
+    SDL_Thread *thread = SDL_CreateThread(body, "setup", nullptr);
+    EXPECT_NE(thread, nullptr) << SDL_GetError();
+    SDL_WaitThread(thread, nullptr);
+    EXPECT_EQ(status.done.load(), 1);
+    return status.ok.load();
+}
+
 bool wait_until(const std::function<bool()> &condition, int timeout_ms)
 {
     const Uint64 deadline = SDL_GetTicks() + static_cast<Uint64>(timeout_ms);
@@ -249,4 +266,42 @@ std::map<std::string, std::string> hash_tree(const std::string &root)
         hashes[std::string(relative.begin(), relative.end())] = hex;
     }
     return hashes;
+}
+
+namespace {
+
+void add_entries(const std::string &folder, const std::string &relative,
+                 std::map<std::string, std::string> &entries)
+{
+    std::vector<std::string> names;
+    SDL_EnumerateDirectory(
+        folder.c_str(),
+        [](void *out, const char *, const char *name) {
+            static_cast<std::vector<std::string> *>(out)->push_back(name);
+            return SDL_ENUM_CONTINUE;
+        },
+        &names);
+    for (const std::string &name : names) {
+        const std::string path = folder + "/" + name;
+        const std::string key = relative.empty() ? name : relative + "/" + name;
+        SDL_PathInfo info;
+        if (SDL_GetPathInfo(path.c_str(), &info) && info.type == SDL_PATHTYPE_DIRECTORY) {
+            entries[key] = "<folder>";
+            add_entries(path, key, entries);
+        } else {
+            size_t size = 0;
+            void *bytes = SDL_LoadFile(path.c_str(), &size);
+            entries[key] = bytes ? std::string(static_cast<const char *>(bytes), size) : "<unreadable>";
+            SDL_free(bytes);
+        }
+    }
+}
+
+} // namespace
+
+std::map<std::string, std::string> tree_entries(const std::string &root)
+{
+    std::map<std::string, std::string> entries;
+    add_entries(root, "", entries);
+    return entries;
 }

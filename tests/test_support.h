@@ -4,6 +4,7 @@
 // environment changes, the log and status as a test reads them, and waits
 // for a condition with a bound.
 #include <SDL3/SDL_log.h>
+#include <SDL3/SDL_thread.h>
 
 #include <atomic>
 #include <functional>
@@ -61,6 +62,9 @@ RunResult finish_program(SDL_Process *process);
 /// to -1 first and may watch while it runs. Null when no thread was made.
 struct SDL_Thread;
 SDL_Thread *start_stage_thread(int (*stage)(), std::atomic<int> *result);
+/// Runs a whole job's thread body (it calls finish_job) to its end, from
+/// done 0 and ok 1; checks that it set done, and returns ok.
+int run_job_thread(SDL_ThreadFunction body);
 /// True once condition holds, polling it every 10 ms for at most timeout_ms.
 /// Tests wait for conditions, never for a fixed time.
 bool wait_until(const std::function<bool()> &condition, int timeout_ms);
@@ -86,6 +90,12 @@ struct ScopedEnv {
 /// there and returns true: the caller then returns at once. Otherwise
 /// returns false and the caller runs the test itself.
 bool ran_as_nobody_in_child();
+
+/// The path of the running test program.
+std::string this_program();
+/// This test program and the filter that runs only the current test, for
+/// rerunning it in a child process in another role.
+std::vector<std::string> this_test_command();
 
 /// Sets PATH of the process itself for one scope: the platform looks a
 /// program named without a folder up there, not in SDL's environment.
@@ -147,6 +157,11 @@ std::string program_file(const std::string &name);
 /// SHA-256 of every regular file below root, keyed by relative path, for
 /// proving that a tree was left untouched.
 std::map<std::string, std::string> hash_tree(const std::string &root);
+/// Every entry below root, keyed by relative path ('/' between folders):
+/// "<folder>" for a folder, else the file's bytes ("<unreadable>" when they
+/// cannot be read). Listed through SDL, which takes paths of any length on
+/// Windows too (mingw's std::filesystem stops at 260 characters).
+std::map<std::string, std::string> tree_entries(const std::string &root);
 
 /// The path of relative ('/'-separated) below root as the platform's folder
 /// listing spells a folder it walked into: each component after the

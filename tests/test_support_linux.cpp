@@ -65,14 +65,19 @@ bool kill_processes_mentioning(const std::string &text)
     return pids.empty();
 }
 
+std::string this_program()
+{
+    return fs::read_symlink("/proc/self/exe").string();
+}
+
 bool ran_as_nobody_in_child()
 {
     if (geteuid() != 0)
         return false;
-    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    const RunResult child = run_program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                         fs::read_symlink("/proc/self/exe").string(), filter});
+    std::vector<std::string> command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const std::vector<std::string> test = this_test_command();
+    command.insert(command.end(), test.begin(), test.end());
+    const RunResult child = run_program(command);
     EXPECT_EQ(child.exit_code, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test."), std::string::npos) << child.output;
     return true;

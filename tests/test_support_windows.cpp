@@ -129,6 +129,13 @@ bool kill_processes_mentioning(const std::string &text)
     return pids.empty();
 }
 
+std::string this_program()
+{
+    wchar_t self[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, self, sizeof self / sizeof self[0]);
+    return narrow(std::wstring(self, length));
+}
+
 bool ran_as_nobody_in_child()
 {
     // No such account here: the cases that need one are left out of the

@@ -25,9 +25,6 @@
 
 namespace {
 
-// Existence through SDL, which takes UTF-8 (std::filesystem here does not).
-bool exists_utf8(const std::string &path) { return SDL_GetPathInfo(path.c_str(), nullptr); }
-
 // The process ids a held stand-in compiler, and the child it starts, wrote.
 std::vector<DWORD> held_pids(const std::string &held)
 {
@@ -136,8 +133,8 @@ TEST(WindowsLauncher, HeadlessSetupFromWindowsSpellingsOfNonAsciiFolders)
         if (!installer) {
             EXPECT_EQ(read_file(user + "/game/" + long_name), "a long name");
         }
-        EXPECT_TRUE(exists_utf8(user + "/game/.gog-checked"));
-        EXPECT_FALSE(exists_utf8(user + "/build/unpack"));
+        EXPECT_TRUE(exists(user + "/game/.gog-checked"));
+        EXPECT_FALSE(exists(user + "/build/unpack"));
         EXPECT_EQ(s.game_lines(true), "rallox\n");
 
         // Built again from the checked copy, over the game built before.
@@ -205,15 +202,9 @@ TEST(WindowsLauncher, QuitDuringAHeldCompileLeavesNothingRunning)
     env["RALLOX_JOBS"] = "2";
     env["RALLOX_STANDIN_ZIG_HELD"] = held;
     env["RALLOX_STANDIN_ZIG_GATE"] = s.tmp / "gate";
-    wchar_t self[32768];
-    const DWORD length = GetModuleFileNameW(nullptr, self, sizeof self / sizeof self[0]);
-    std::string program(length * 3, '\0');
-    program.resize(WideCharToMultiByte(CP_UTF8, 0, self, static_cast<int>(length), program.data(),
-                                       static_cast<int>(program.size()), nullptr, nullptr));
 
     // Its end is the process's, not its output's, which a survivor could hold.
-    SDL_Process *role =
-        start_program({program, "--gtest_filter=WindowsLauncher.QuitDuringAHeldCompileLeavesNothingRunning"}, env);
+    SDL_Process *role = start_program(this_test_command(), env);
     ASSERT_NE(role, nullptr) << SDL_GetError();
     int exit_code = -1;
     const bool ended = wait_for_exit(role, 120000, &exit_code);
