@@ -13,8 +13,6 @@ size_mib=${SIZE_MIB:-1024}
 if [[ ${RALLOX_TARGET:-linux} == windows ]]; then
     build=${RALLOX_BUILD_DIR:-$root/build-windows}
     driver=$build/tools/sha256-bench.exe
-    # The build's Wine prefix (scripts/test.sh makes it).
-    export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     launch="wine $driver"
 else
     driver=$build/tools/sha256-bench
@@ -27,8 +25,8 @@ fi
 if [[ ${RALLOX_TARGET:-linux} == windows ]]; then
     # One server for every run, so that none pays for starting it; it ends
     # ten seconds after the last.
-    wineserver -p10 2>/dev/null || true
-    wine cmd /c exit </dev/null >/dev/null 2>&1
+    source "$root/scripts/wine.sh"
+    wine_setup "$build" 10
 fi
 
 file=$(mktemp /tmp/rallox-sha256-bench.XXXXXX)

@@ -102,26 +102,41 @@ sdl_patched_sources() {
   echo "$1/SDL3-$sdl_version"
 }
 
+# Configures, builds and installs one CMake project: $1 folder for its build
+# folder and logs, $2 name, $3 source folder, $4 install prefix, then extra
+# cache options. On failure shows the end of the log and stops.
+cmake_install() {
+  local logs="$1" name="$2" src="$3" prefix="$4"
+  shift 4
+  rm -rf "$logs/$name-build" "$prefix"
+  cmake -S "$src" -B "$logs/$name-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$logs/$name-configure.log" 2>&1 ||
+    { tail -n 40 "$logs/$name-configure.log" >&2; exit 1; }
+  cmake --build "$logs/$name-build" >"$logs/$name-build.log" 2>&1 ||
+    { tail -n 40 "$logs/$name-build.log" >&2; exit 1; }
+  cmake --install "$logs/$name-build" >/dev/null
+}
+
+is_current() { [ "$(cat "$1/build-id" 2>/dev/null)" = "$2" ]; }
+
+# What both SDL builds keep and leave out.
+sdl_options=(
+  -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF
+  -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF -DSDL_VULKAN=OFF -DSDL_GPU=OFF
+  -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON -DSDL_DIALOG=ON -DSDL_VIRTUAL_JOYSTICK=ON -DSDL_HIDAPI=ON
+)
+
 build_linux_sdl() {
-  if [ -f "$sdl_prefix/lib/cmake/SDL3/SDL3Config.cmake" ] && [ "$(cat "$sdl_prefix/build-id" 2>/dev/null)" = "$sdl_build_id" ]; then
+  if [ -f "$sdl_prefix/lib/cmake/SDL3/SDL3Config.cmake" ] && is_current "$sdl_prefix" "$sdl_build_id"; then
     return 0
   fi
   local src_dir
   src_dir=$(sdl_patched_sources "$deps/src")
   # Frame pointers keep the sanitizers' stack traces whole through SDL.
   echo "deps: building SDL3 from $src_dir"
-  rm -rf "$deps/sdl3-build" "$sdl_prefix"
-  cmake -S "$src_dir" -B "$deps/sdl3-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS="-fno-omit-frame-pointer" \
-    -DCMAKE_INSTALL_PREFIX="$sdl_prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
-    -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF -DSDL_VULKAN=OFF -DSDL_GPU=OFF \
-    -DSDL_X11=ON -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON -DSDL_DIALOG=ON -DSDL_VIRTUAL_JOYSTICK=ON \
-    -DSDL_HIDAPI=ON -DSDL_DBUS=ON -DSDL_LIBUDEV=ON >"$deps/sdl3-configure.log" 2>&1 ||
-    { tail -n 40 "$deps/sdl3-configure.log" >&2; exit 1; }
-  cmake --build "$deps/sdl3-build" >"$deps/sdl3-build.log" 2>&1 ||
-    { tail -n 40 "$deps/sdl3-build.log" >&2; exit 1; }
-  cmake --install "$deps/sdl3-build" >/dev/null
+  cmake_install "$deps" sdl3 "$src_dir" "$sdl_prefix" "${sdl_options[@]}" \
+    -DCMAKE_C_FLAGS="-fno-omit-frame-pointer" -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+    -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF -DSDL_X11=ON -DSDL_DBUS=ON -DSDL_LIBUDEV=ON
   echo "$sdl_build_id" > "$sdl_prefix/build-id"
   echo "deps: SDL3 installed in $sdl_prefix"
 }
@@ -131,22 +146,14 @@ build_linux_sdl() {
 win="$deps/win64"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
-# Configures, builds and installs one CMake project for Windows: $1 name,
-# $2 source folder, $3 install prefix, then extra cache options. Logs in .deps/win64.
+# cmake_install for Windows, logs in .deps/win64: $1 name, $2 source folder,
+# $3 install prefix, then extra cache options.
 cross_build() {
   local name="$1" src="$2" prefix="$3"
   shift 3
-  rm -rf "$win/$name-build" "$prefix"
-  cmake -S "$src" -B "$win/$name-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$win/$name-configure.log" 2>&1 ||
-    { tail -n 40 "$win/$name-configure.log" >&2; exit 1; }
-  cmake --build "$win/$name-build" >"$win/$name-build.log" 2>&1 ||
-    { tail -n 40 "$win/$name-build.log" >&2; exit 1; }
-  cmake --install "$win/$name-build" >/dev/null
+  cmake_install "$win" "$name" "$src" "$prefix" -DCMAKE_TOOLCHAIN_FILE="$toolchain" "$@"
   rm -rf "$win/$name-build"
 }
-
-is_current() { [ "$(cat "$1/build-id" 2>/dev/null)" = "$2" ]; }
 
 build_windows_deps() {
   mkdir -p "$win"
@@ -159,11 +166,8 @@ build_windows_deps() {
     local src_dir
     src_dir=$(sdl_patched_sources "$win/src")
     echo "deps: cross-building SDL3 for Windows from $src_dir"
-    cross_build sdl3 "$src_dir" "$win/sdl3" \
-      -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF \
-      -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF -DSDL_VULKAN=OFF -DSDL_GPU=OFF \
-      -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF \
-      -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON -DSDL_DIALOG=ON -DSDL_VIRTUAL_JOYSTICK=ON -DSDL_HIDAPI=ON
+    cross_build sdl3 "$src_dir" "$win/sdl3" "${sdl_options[@]}" \
+      -DSDL_RENDER_D3D=OFF -DSDL_RENDER_D3D11=OFF -DSDL_RENDER_D3D12=OFF
     rm -rf "$src_dir"
     echo "$id" > "$win/sdl3/build-id"
     echo "deps: SDL3 for Windows installed in $win/sdl3"

@@ -13,23 +13,10 @@ if [ "${RALLOX_TARGET:-linux}" = windows ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
   cmake --build "$build"
-  # The build's own Wine prefix (the same settings as the tests' emulator),
-  # made once, with no display: the window tests use SDL's offscreen driver.
-  export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  unset DISPLAY WAYLAND_DISPLAY
-  if [ ! -f "$WINEPREFIX/.rallox-ready" ]; then
-    rm -rf "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
-    touch "$WINEPREFIX/.rallox-ready"
-  fi
-  # One server and one set of Wine's own services (explorer, plugplay, ...)
-  # for the whole run, started here on /dev/null: one started by a test
-  # program would hold on to that program's output pipe, and CTest would wait
-  # for it. At the end the server ends whatever a test left running.
-  wineserver -p 2>/dev/null || true  # one may be running already
+  # At the end the server ends whatever a test left running.
   trap 'wineserver -k 2>/dev/null || true' EXIT
-  wine cmd /c exit </dev/null >/dev/null 2>&1
+  source "$root/scripts/wine.sh"
+  wine_setup "$build"
   cd "$build"
   ctest --output-on-failure -j "$(nproc)" "$@"
   exit

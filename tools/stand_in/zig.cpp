@@ -6,7 +6,6 @@
 // For tests: RALLOX_STANDIN_ZIG_LOG names a file that receives each command
 // line, one line per call, arguments separated by tabs; the knobs a unit
 // source may carry are listed in zig_knobs.h.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,32 +20,12 @@
 
 namespace {
 
-void log_command_line(int argc, char **argv)
-{
-    const char *log_path = std::getenv("RALLOX_STANDIN_ZIG_LOG");
-    if (!log_path || !*log_path)
-        return;
-    const std::string line = command_line_record(argc, argv);
-    // One append-mode write per line keeps parallel callers' lines whole.
-    const int fd = open(log_path, O_WRONLY | O_APPEND | O_CREAT, 0644);
-    if (fd < 0)
-        return;
-    if (write(fd, line.data(), line.size()) < 0)
-        std::perror("zig: log");
-    close(fd);
-}
-
 bool is_windows_only_library(const std::string &arg)
 {
     static const std::set<std::string> windows_only = {
         "-lvulkan-1", "-liconv",   "-luser32", "-lgdi32",    "-lwinmm",   "-limm32",   "-lole32",   "-loleaut32",
         "-lversion",  "-luuid",    "-ladvapi32", "-lsetupapi", "-lshell32", "-ldinput8", "-lkernel32", "-lws2_32"};
     return windows_only.count(arg) > 0;
-}
-
-bool ends_with(const std::string &text, const std::string &suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 } // namespace

@@ -1,5 +1,12 @@
 #include "zig_knobs.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,15 +18,54 @@
 
 #include "../utf8_path.h"
 
-std::string command_line_record(int argc, char **argv)
+bool ends_with(const std::string &text, const std::string &suffix)
 {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// One append-mode write per line keeps parallel callers' lines whole.
+void append_line(const char *path, const std::string &line)
+{
+#ifdef _WIN32
+    HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(file);
+#else
+    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
+    if (fd < 0)
+        return;
+    if (write(fd, line.data(), line.size()) < 0)
+        std::perror("zig: log");
+    close(fd);
+#endif
+}
+
+void log_command_line(int argc, char **argv)
+{
+    const char *log_path = std::getenv("RALLOX_STANDIN_ZIG_LOG");
+    if (!log_path || !*log_path)
+        return;
     std::string line;
     for (int i = 0; i < argc; ++i) {
         if (i > 0)
             line += '\t';
         line += argv[i];
     }
-    return line + '\n';
+    append_line(log_path, line + '\n');
+}
+
+void wait_for_file(const char *path, std::chrono::milliseconds limit)
+{
+    if (!path)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::error_code ignored;
+    while (!std::filesystem::exists(utf8_path(path), ignored) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 // Zig creates its cache folders on first use; doing the same shows which
@@ -51,10 +97,7 @@ void apply_knob(const char *text)
     if (std::strcmp(knob, "sleep") == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(value));
     } else if (std::strcmp(knob, "gate") == 0) {
-        const char *gate = std::getenv("RALLOX_STANDIN_ZIG_GATE");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(value);
-        while (gate && !std::filesystem::exists(utf8_path(gate)) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        wait_for_file(std::getenv("RALLOX_STANDIN_ZIG_GATE"), std::chrono::milliseconds(value));
     } else if (std::strcmp(knob, "print") == 0) {
         const std::string chunk(4096, 'w');
         for (long left = value; left > 0; left -= static_cast<long>(chunk.size()))
@@ -90,7 +133,5 @@ void hold_link_at_gate(int argc, char **argv)
             std::ofstream(utf8_path(argv[i + 1]), std::ios::binary | std::ios::trunc) << "MZ partial link output";
     }
     std::ofstream(utf8_path(std::string(gate) + ".waiting"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!std::filesystem::exists(utf8_path(gate)) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    wait_for_file(gate, std::chrono::minutes(2));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What both stand-in toolchain drivers (zig.cpp on Linux, zig_windows.cpp on
-// Windows) share: the command-line text for the test log, the caches, and
-// the knobs tests set:
+// Windows) share: the test log, the caches, the waits, and the knobs tests
+// set:
 //   a source passed with -c may start with lines "// stand-in zig: <knob> <n>":
 //     sleep <ms>    wait before compiling
 //     gate <ms>     wait (at most ms) until the file RALLOX_STANDIN_ZIG_GATE exists
@@ -14,11 +14,18 @@
 //                           beginning of its output file, as a linker does,
 //                           then creates <gate>.waiting and waits (at most two
 //                           minutes) until the file <gate> exists
+#include <chrono>
 #include <string>
 
-/// The arguments separated by tabs and ended by a line feed: one line of
-/// RALLOX_STANDIN_ZIG_LOG.
-std::string command_line_record(int argc, char **argv);
+bool ends_with(const std::string &text, const std::string &suffix);
+/// Appends line to the file at path (made if missing) in one write.
+void append_line(const char *path, const std::string &line);
+/// Appends the arguments, separated by tabs, as one line to
+/// RALLOX_STANDIN_ZIG_LOG when that is set.
+void log_command_line(int argc, char **argv);
+/// Returns once the file at path exists or limit has passed; at once when
+/// path is null.
+void wait_for_file(const char *path, std::chrono::milliseconds limit);
 /// Creates the folders ZIG_GLOBAL_CACHE_DIR and ZIG_LOCAL_CACHE_DIR name, as
 /// zig does on first use, each with a marker file ("global", "local").
 void touch_caches();

@@ -33,26 +33,6 @@ namespace {
 
 const char kObjectMark[] = "stand-in object\n";
 
-// Append-only access makes each write land whole at the end, so parallel
-// callers' lines never overwrite each other.
-void append_line(const char *path, const std::string &line)
-{
-    HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    DWORD written = 0;
-    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
-void log_command_line(int argc, char **argv)
-{
-    const char *log_path = std::getenv("RALLOX_STANDIN_ZIG_LOG");
-    if (log_path && *log_path)
-        append_line(log_path, command_line_record(argc, argv));
-}
-
 std::wstring own_path()
 {
     wchar_t module[32768];
@@ -83,20 +63,13 @@ void hold_if_asked(bool with_child)
     if (with_child)
         start_held_child();
     append_line(held, std::to_string(GetCurrentProcessId()) + "\n");
-    const char *gate = std::getenv("RALLOX_STANDIN_ZIG_GATE");
-    for (int waited = 0; gate && waited < 120000 && GetFileAttributesA(gate) == INVALID_FILE_ATTRIBUTES; waited += 10)
-        Sleep(10);
+    wait_for_file(std::getenv("RALLOX_STANDIN_ZIG_GATE"), std::chrono::seconds(120));
 }
 
 int fail(const std::string &message)
 {
     std::fprintf(stderr, "%s\n", message.c_str());
     return 1;
-}
-
-bool ends_with(const std::string &text, const std::string &suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // Finds the first "#error" in file or, depth first, in the quoted includes it
