@@ -587,7 +587,7 @@ TEST_F(FanPackJob, CurlGetsExactlyItsArgumentVector)
 TEST_F(FanPackJob, NamesThatAreNoPlainFileNamesStopTheJobBeforeAnyDownload)
 {
     const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
-    TempDir home;  // the user folder one level down, so "../.." stays in here
+    // The user folder one level down, so "../.." stays in home.
     const std::string home_user = home / "user";
     SDL_strlcpy(user_dir, home_user.c_str(), sizeof user_dir);
     write_file(home_user + "/bin/rallox.exe", "the built game");
@@ -606,7 +606,6 @@ TEST_F(FanPackJob, NamesThatAreNoPlainFileNamesStopTheJobBeforeAnyDownload)
     }
 }
 
-
 // An old download or a folder left at the archive's path goes before curl
 // writes there.
 TEST_F(FanPackJob, FolderOrOldArchiveAtTheArchivePathIsReplaced)
@@ -616,7 +615,7 @@ TEST_F(FanPackJob, FolderOrOldArchiveAtTheArchivePathIsReplaced)
     const std::string archive = mods() + "/cars.tar";
     for (const std::string &left : {archive + "/inside.txt", archive}) {
         SCOPED_TRACE(left);
-        std::filesystem::remove_all(mods());
+        fs::remove_all(mods());
         write_file(left, "left over");
 
         EXPECT_EQ(run_fan_pack_job(), 1) << read_status().title << ": " << read_status().detail;
@@ -648,9 +647,9 @@ TEST_F(FanPackJob, LinksAndOtherKindsInModsStopTheJobBeforeAnyDownload)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(mods());
+        fs::remove_all(mods());
         write_file(mods() + "/Cars/old.txt", "from an earlier pack");
-        std::filesystem::create_directories(mods() + "/Maps");
+        fs::create_directories(mods() + "/Maps");
         if (!c.place())
             continue;
         const auto outside_before = beside_user();
@@ -672,8 +671,8 @@ TEST_F(FanPackJob, ModsMayItselfBeALink)
 {
     use_home();
     const std::string elsewhere = home / "other-drive/mods";
-    std::filesystem::create_directories(elsewhere);
-    std::filesystem::create_directories(home / "user");
+    fs::create_directories(elsewhere);
+    fs::create_directories(home / "user");
     if (!make_file_link(elsewhere, mods()))
         GTEST_SKIP() << "no symbolic links here";
     const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
