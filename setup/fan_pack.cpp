@@ -2,16 +2,18 @@
 
 #include <SDL3/SDL.h>
 
+#include <string>
+
 #include "fan_pack_registration.h"
 #include "folders.h"
 #include "job_children.h"
 #include "job_lock.h"
 #include "layout.h"
 #include "paths.h"
+#include "plain_tree.h"
 #include "process_runner.h"
 #include "sha256.h"
 #include "status.h"
-#include "tar_members.h"
 
 namespace {
 
@@ -45,20 +47,52 @@ bool is_plain_file_name(const char *name)
     return true;
 }
 
-// Watches a running download for a server that stops sending or never stops.
+// Why a download was ended before curl ended it.
+enum class DownloadEnd { going, stalled, too_large, too_slow };
+
+// Watches a running download for a server that stops sending, never stops,
+// or sends too little to ever finish.
 struct DownloadWatch {
-    int64_t size_limit;
-    int64_t last_size = -1;  // -1 until the file is there
+    int64_t size_limit;       // INT64_MAX when nothing was listed to go by
+    int64_t last_size = -1;   // -1 until the file is there
     Uint64 last_change_ms;
-    enum { going, stalled, too_large } state = going;
+    int64_t window_start_size = 0;
+    Uint64 window_start_ms;
+    int64_t window_bytes = 0;  // what arrived in the last window, once too slow
+    DownloadEnd state = DownloadEnd::going;
 };
 
 DownloadWatch watch_download(int64_t listed_bytes)
 {
-    const int64_t listed = listed_bytes > 0 ? listed_bytes : 0;
+    // A list may give 0 for a size it doesn't know: then only time limits hold.
     const int64_t extra = download_limits.extra_bytes;
-    const int64_t limit = listed > (INT64_MAX - extra) / 2 ? INT64_MAX : 2 * listed + extra;
-    return {.size_limit = limit, .last_change_ms = SDL_GetTicks()};
+    int64_t limit = INT64_MAX;
+    if (listed_bytes > 0 && listed_bytes <= (INT64_MAX - extra) / 2)
+        limit = 2 * listed_bytes + extra;
+    const Uint64 now = SDL_GetTicks();
+    return {.size_limit = limit, .last_change_ms = now, .window_start_ms = now};
+}
+
+Uint64 milliseconds(int seconds)
+{
+    return static_cast<Uint64>(seconds) * 1000;
+}
+
+// A few bytes now and then restart the stall limit each time: the floor
+// asks for floor_bytes in every window of floor_seconds.
+bool below_floor(DownloadWatch &watch, int64_t size, Uint64 now)
+{
+    if (now - watch.window_start_ms < milliseconds(download_limits.floor_seconds))
+        return false;
+    const int64_t on_disk = size > 0 ? size : 0;
+    const int64_t arrived = on_disk - watch.window_start_size;
+    if (arrived < download_limits.floor_bytes) {
+        watch.window_bytes = arrived > 0 ? arrived : 0;  // a retry starts the file again
+        return true;
+    }
+    watch.window_start_size = on_disk;
+    watch.window_start_ms = now;
+    return false;
 }
 
 // size: the archive's size on disk, -1 while it is missing. True when curl must be ended.
@@ -70,33 +104,57 @@ bool download_must_end(DownloadWatch &watch, int64_t size)
         watch.last_change_ms = now;
     }
     if (size > watch.size_limit)
-        watch.state = DownloadWatch::too_large;
-    else if (now - watch.last_change_ms >= static_cast<Uint64>(download_limits.stall_seconds) * 1000)
-        watch.state = DownloadWatch::stalled;
-    return watch.state != DownloadWatch::going;
+        watch.state = DownloadEnd::too_large;
+    else if (now - watch.last_change_ms >= milliseconds(download_limits.stall_seconds))
+        watch.state = DownloadEnd::stalled;
+    else if (below_floor(watch, size, now))
+        watch.state = DownloadEnd::too_slow;
+    return watch.state != DownloadEnd::going;
 }
 
-// Ends curl, removes what it wrote, and fails with the reason.
+// Ends curl and fails with the reason. What curl wrote stays, as after any
+// failed download; the next run removes it before it downloads again.
 int end_download(SDL_Process *curl, const char *archive_path, const DownloadWatch &watch)
 {
     kill_job_child(curl);
     wait_job_child(curl, true, nullptr);
     destroy_job_child(curl);
-    SDL_RemovePath(archive_path);
     const char *slash = SDL_strrchr(archive_path, '/');
     const char *name = slash ? slash + 1 : archive_path;
     char detail[256];
-    if (watch.state == DownloadWatch::too_large)
+    if (watch.state == DownloadEnd::too_large)
         SDL_snprintf(detail, sizeof detail, "larger than listed: %s", name);
+    else if (watch.state == DownloadEnd::too_slow)
+        SDL_snprintf(detail, sizeof detail, "too slow: %lld bytes in %d s: %s",
+                     static_cast<long long>(watch.window_bytes), download_limits.floor_seconds, name);
     else
         SDL_snprintf(detail, sizeof detail, "no data for %d s: %s", download_limits.stall_seconds, name);
     set_status(download_failed, detail);
     return 0;
 }
 
+// Walks mods for anything but files and folders, which tar would write
+// through or which the archive just unpacked should not have made. Before
+// the downloads (archive_name null) nothing is removed; after an archive's
+// tar run what is not plain is removed. 1 when mods holds only files and
+// folders, else 0 with the failure status set.
+int mods_is_plain(const char *mods_dir, const char *title, const char *archive_name)
+{
+    const bool after_tar = archive_name != nullptr;
+    const TreeCheck check = check_plain_tree(mods_dir, user_files::mods, after_tar);
+    if (check.state == TreeState::plain)
+        return 1;
+    std::string detail = after_tar ? std::string(archive_name) + ": " : "";
+    detail += check.state == TreeState::not_plain ? "not a plain file or folder: " : "cannot be checked: ";
+    detail += check.first;
+    set_status(title, detail.c_str());
+    return 0;
+}
+
 } // namespace
 
-DownloadLimits download_limits = {.stall_seconds = 60, .extra_bytes = int64_t{64} << 20};
+DownloadLimits download_limits = {
+    .stall_seconds = 60, .extra_bytes = int64_t{64} << 20, .floor_bytes = int64_t{64} << 10, .floor_seconds = 120};
 
 void read_fan_pack_list(char *text, FanPackList *list)
 {
@@ -186,6 +244,10 @@ int run_fan_pack_job()
     if (!join_path(mods_dir, user_dir, user_files::mods))
         return fail_path_too_long(download_failed, mods_dir);
     create_dirs(mods_dir);
+    // tar writes through a link it finds in mods, wherever it points: the
+    // job runs only over files and folders, and leaves nothing else there.
+    if (!mods_is_plain(mods_dir, download_failed, nullptr))
+        return 0;
 
     int64_t done_bytes = 0;
     for (int i = 0; i < list.entry_count; ++i) {
@@ -202,8 +264,8 @@ int run_fan_pack_job()
                      static_cast<long long>(entry.size_bytes >> 20));
 
         set_status("Downloading the fan cars and maps", download_label);
-        // curl's -o follows a link it finds there: whatever an earlier run
-        // or archive left at this name goes first, links unfollowed.
+        // An old download or a folder of that name may stand there (links
+        // can't: mods holds none): whatever it is goes first.
         remove_tree(archive_path);
         if (!download_archive(archive_path, archive_url, entry.size_bytes, done_bytes, total_size))
             return 0;
@@ -216,21 +278,12 @@ int run_fan_pack_job()
         }
 
         set_status("Unpacking", entry.archive_name);
-        // A link unpacked into mods would let the next archive write
-        // through it, anywhere: only files and folders inside mods go in.
-        char member[1024];
-        const int members = check_tar_members(archive_path, member, sizeof member);
-        if (members != 1) {
-            char detail[1200];
-            if (members == 0)
-                SDL_snprintf(detail, sizeof detail, "%s: refused member %s", entry.archive_name, member);
-            else
-                SDL_snprintf(detail, sizeof detail, "%s: not a plain tar archive", entry.archive_name);
-            set_status(unpack_failed, detail);
-            return 0;
-        }
         const char *const tar_args[] = {"tar", "-xf", archive_path, "-C", mods_dir, nullptr};
-        if (run_logged_process(tar_args) != 0) {
+        const int tar_exit = run_logged_process(tar_args);
+        // Also after a failed run: tar leaves what it made before it failed.
+        if (!mods_is_plain(mods_dir, unpack_failed, entry.archive_name))
+            return 0;
+        if (tar_exit != 0) {
             set_status(unpack_failed, error_detail);
             return 0;
         }

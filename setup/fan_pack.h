@@ -19,15 +19,19 @@ struct FanPackList {
     int entry_count;
 };
 
-/// Bounds of one download. curl is ended, its partial archive removed and
-/// the download failed when the archive has not changed for stall_seconds
-/// ("no data for N s: <archive>"), or has grown beyond twice its listed size
-/// plus extra_bytes ("larger than listed: <archive>"), so that a server that
-/// stops sending cannot hold the job and one that never stops cannot fill
-/// the disk. 60 s and 64 MiB; tests shorten them.
+/// Bounds of one download. curl is ended and the download failed when the
+/// archive has not changed for stall_seconds ("no data for N s: <archive>"),
+/// has grown beyond twice its listed size plus extra_bytes ("larger than
+/// listed: <archive>"; only when the listed size is above 0), or has grown
+/// by fewer than floor_bytes in the last floor_seconds ("too slow: N bytes
+/// in S s: <archive>"), so that no server can hold the job for long or fill
+/// the disk beyond what was listed. What curl wrote stays in mods. 60 s,
+/// 64 MiB, and 64 KiB in 120 s; tests shorten them.
 struct DownloadLimits {
     int stall_seconds;
     int64_t extra_bytes;
+    int64_t floor_bytes;
+    int floor_seconds;
 };
 extern DownloadLimits download_limits;
 
@@ -37,9 +41,15 @@ int SDLCALL fan_pack_thread(void *data);
 /// 1 when every archive was fetched, checked, unpacked and the pack registered
 /// (also for a list without entries); 0 after setting the failure status.
 /// Archive names must be plain file names (not empty, "." or "..", without
-/// '/' or '\'), else the job fails before any download. Whatever stands at
-/// an archive's path is removed (links unfollowed) before curl writes it,
-/// and an archive is unpacked only when check_tar_members accepts it.
+/// '/' or '\'), else the job fails before any download. mods must hold only
+/// regular files and folders (it may itself be a link), else the job fails
+/// before any download ("not a plain file or folder: mods/...", or "cannot
+/// be checked: mods/..." for a folder it can't list), removing nothing.
+/// Whatever stands at an archive's path is removed before curl writes it.
+/// After each tar run (whatever tar's exit code) mods is walked again: what
+/// is not a regular file or folder is removed, never followed, and the job
+/// fails with "Could not unpack the fan pack" and "<archive>: " before such
+/// a detail.
 /// Progress fills 0..0.8 by listed sizes, then 1.0 at the registration; when
 /// the sizes add up to 0 or less no progress is written before that. A path
 /// that does not fit fails with the stage's title and "path too long: ...".

@@ -6,7 +6,9 @@
 
 /// Runs job while holding the lock and returns its result; the lock is
 /// released before returning, so that whoever then sees the job done can
-/// start the next one. A lock file that cannot be opened at all locks
-/// nothing and the job runs as before. When another process holds the lock,
-/// returns 0 with "Another RALLOX launcher is working" set and nothing touched.
+/// start the next one. Without the lock the job does not run, and 0 is
+/// returned with nothing touched: "Another RALLOX launcher is working" when
+/// another process holds it, else "Could not lock the user folder" with
+/// "launcher.lock: " and the system's reason (a folder or a link stands
+/// there, ...) or "path too long: ...".
 int run_holding_job_lock(int (*job)());

@@ -1,5 +1,6 @@
 #pragma once
 // The few places where the host platform shows through, one function each.
+#include <cstddef>
 #include <cstdint>
 
 /// True when path itself is a symbolic link (not followed), also when it is
@@ -20,12 +21,17 @@ void clear_read_only(const char *path);
 /// An OS lock on a file: a file descriptor here, a HANDLE on Windows.
 using LockHandle = intptr_t;
 inline constexpr LockHandle no_lock = -1;
+enum class LockResult {
+    taken,           ///< the lock is ours
+    held_elsewhere,  ///< another holder has it
+    failed,          ///< the file could not be opened or locked for another reason
+};
 /// Opens path (created when missing; a link there is not followed) and takes
 /// an exclusive lock on it without waiting. The handle is not inherited by
 /// child processes, and the system drops the lock when the process ends,
-/// however it ends. Returns the handle, or no_lock with held_elsewhere set
-/// when another holder has the lock, cleared when the file cannot be opened.
-LockHandle lock_file(const char *path, bool *held_elsewhere);
+/// however it ends. *lock receives the handle when taken, else no_lock;
+/// when failed, reason (capacity bytes) receives the system's error text.
+LockResult lock_file(const char *path, LockHandle *lock, char *reason, size_t capacity);
 /// Releases the lock and closes its handle. no_lock is ignored.
 void unlock_file(LockHandle lock);
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cpuid.h>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -39,22 +40,28 @@ bool cpu_has_sha_extensions()
 
 void clear_read_only(const char *) {}
 
-LockHandle lock_file(const char *path, bool *held_elsewhere)
+LockResult lock_file(const char *path, LockHandle *lock, char *reason, size_t capacity)
 {
-    *held_elsewhere = false;
+    *lock = no_lock;
     // Close-on-exec: a child that inherited the descriptor (curl, a
     // compiler, the game) would hold the lock after the launcher ended.
     // flock, not fcntl: fcntl's locks belong to the process and vanish when
     // any descriptor of the file is closed.
     const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return no_lock;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        *held_elsewhere = errno == EWOULDBLOCK;
-        close(fd);
-        return no_lock;
+    if (fd < 0) {
+        SDL_strlcpy(reason, strerror(errno), capacity);
+        return LockResult::failed;
     }
-    return fd;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(fd);
+        if (error == EWOULDBLOCK)
+            return LockResult::held_elsewhere;
+        SDL_strlcpy(reason, strerror(error), capacity);
+        return LockResult::failed;
+    }
+    *lock = fd;
+    return LockResult::taken;
 }
 
 void unlock_file(LockHandle lock)

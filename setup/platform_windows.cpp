@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <intrin.h>
 
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -49,6 +51,19 @@ bool set_job_limits(DWORD flags)
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = flags;
     return SetInformationJobObject(children_job, JobObjectExtendedLimitInformation, &limits, sizeof limits) != 0;
+}
+
+// The system's text for error into reason, without the line end and full
+// stop it comes with, as details are shown.
+LockResult lock_failed(DWORD error, char *reason, size_t capacity)
+{
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                        reason, static_cast<DWORD>(capacity), nullptr);
+    if (length == 0)
+        snprintf(reason, capacity, "error %lu", static_cast<unsigned long>(error));
+    for (size_t end = strlen(reason); end > 0 && strchr(".\r\n ", reason[end - 1]); --end)
+        reason[end - 1] = '\0';
+    return LockResult::failed;
 }
 
 } // namespace
@@ -104,26 +119,29 @@ void clear_read_only(const char *path)
         SetFileAttributesW(wide, attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
-LockHandle lock_file(const char *path, bool *held_elsewhere)
+LockResult lock_file(const char *path, LockHandle *lock, char *reason, size_t capacity)
 {
-    *held_elsewhere = false;
+    *lock = no_lock;
     wchar_t wide[kWidePath];
     if (!widen(path, wide))
-        return no_lock;
+        return lock_failed(ERROR_INVALID_NAME, reason, capacity);
     // No security attributes, so the handle is not inherited: a child holding
     // it (curl, a compiler, the game) would keep the lock after the launcher
     // ended. Every sharing mode, so that the lock and not the open decides.
     HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return no_lock;
+        return lock_failed(GetLastError(), reason, capacity);
     OVERLAPPED at_start = {};
     if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at_start)) {
-        *held_elsewhere = GetLastError() == ERROR_LOCK_VIOLATION;
+        const DWORD error = GetLastError();
         CloseHandle(file);
-        return no_lock;
+        if (error == ERROR_LOCK_VIOLATION)
+            return LockResult::held_elsewhere;
+        return lock_failed(error, reason, capacity);
     }
-    return reinterpret_cast<LockHandle>(file);
+    *lock = reinterpret_cast<LockHandle>(file);
+    return LockResult::taken;
 }
 
 void unlock_file(LockHandle lock)

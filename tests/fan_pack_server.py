@@ -12,6 +12,11 @@ A path below /stall/ names a file of which the first half is sent, after a
 header that announces it whole, and then nothing more while the connection
 stays open (for two minutes at most), like a server that stops sending.
 
+A path below /slow/ names a file that is announced whole and sent in
+pieces of 1 KiB, one every 0.1 s at most (two minutes at most), like a
+server that sends a few bytes a second: at most 10 KiB in any second,
+however fast the machine.
+
 A path below /endless/ (the name does not matter) answers with a body
 without a length that never ends (two minutes at most), like a server that
 sends forever."""
@@ -23,6 +28,8 @@ import time
 import urllib.parse
 
 HOLD_LIMIT_SECONDS = 120
+SLOW_PIECE = 1024
+SLOW_PAUSE_SECONDS = 0.1
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -30,7 +37,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        modes = {"/short/": self.send_short, "/held/": self.send_held, "/stall/": self.send_stalled}
+        modes = {
+            "/short/": self.send_short,
+            "/held/": self.send_held,
+            "/stall/": self.send_stalled,
+            "/slow/": self.send_slowly,
+        }
         for prefix, send in modes.items():
             if self.path.startswith(prefix):
                 return send(urllib.parse.unquote(self.path[len(prefix):]))
@@ -71,6 +83,27 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def send_stalled(self, name):
         if self.send_first_half(os.path.join(self.directory, name)) is not None:
             time.sleep(HOLD_LIMIT_SECONDS)
+
+    def send_slowly(self, name):
+        try:
+            with open(os.path.join(self.directory, name), "rb") as f:
+                body = f.read()
+        except OSError:
+            return self.send_error(404)
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        deadline = time.monotonic() + HOLD_LIMIT_SECONDS
+        try:
+            for at in range(0, len(body), SLOW_PIECE):
+                if time.monotonic() >= deadline:
+                    break
+                self.wfile.write(body[at : at + SLOW_PIECE])
+                self.wfile.flush()
+                time.sleep(SLOW_PAUSE_SECONDS)
+        except OSError:
+            pass  # the client went away
+        self.close_connection = True
 
     def send_endless(self):
         self.send_response(200)

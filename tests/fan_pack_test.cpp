@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -70,9 +72,52 @@ std::string digest_of(const std::string &path)
     return hex;
 }
 
+namespace fs = std::filesystem;
+
+// Every entry below root, links unfollowed: "<folder>", "link to " and the
+// target, "<other kind>", or a file's digest. skip is not entered.
+std::map<std::string, std::string> snapshot(const std::string &root, const std::string &skip = "")
+{
+    std::map<std::string, std::string> entries;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        // Lexically: fs::relative would resolve a link.
+        const std::string relative = it->path().lexically_relative(root).generic_string();
+        if (relative == skip) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const fs::file_status kind = it->symlink_status();
+        if (fs::is_symlink(kind))
+            entries[relative] = "link to " + fs::read_symlink(it->path()).string();
+        else if (fs::is_directory(kind))
+            entries[relative] = "<folder>";
+        else if (fs::is_regular_file(kind))
+            entries[relative] = digest_of(it->path().string());
+        else
+            entries[relative] = "<other kind>";
+    }
+    return entries;
+}
+
+/// The entries of a snapshot that are neither files nor folders.
+std::vector<std::string> not_plain(const std::map<std::string, std::string> &entries)
+{
+    std::vector<std::string> found;
+    for (const auto &[path, what] : entries)
+        if (what.rfind("link to ", 0) == 0 || what == "<other kind>")
+            found.push_back(path);
+    return found;
+}
+
 class FanPackJob : public testing::Test {
 protected:
     TempDir bundle, user, www, stage;
+    // For the cases that must leave everything beside the user folder as it
+    // was: the user folder is home/user, beside home/outside.
+    TempDir home;
+    const std::string outside = home / "outside";
 
     void SetUp() override
     {
@@ -82,7 +127,17 @@ protected:
         set_progress(-1.0);
     }
 
-    std::string mods() const { return user / "mods"; }
+    std::string mods() const { return std::string(user_dir) + "/mods"; }
+
+    /// Moves the user folder to home/user, beside home/outside.
+    void use_home()
+    {
+        SDL_strlcpy(user_dir, (home / "user").c_str(), sizeof user_dir);
+        write_file(outside + "/keep.txt", "beside the user folder");
+        write_file(outside + "/sub/deep.txt", "beside it too");
+    }
+    /// Everything in home but the user folder.
+    std::map<std::string, std::string> beside_user() const { return snapshot(home.path, "user"); }
 
     /// Archives one file (path relative to the archive's root) into
     /// www/<name> and returns its digest.
@@ -96,7 +151,10 @@ protected:
 
     void write_list(const std::string &text) { write_file(bundle / "fanpack.txt", text); }
 
-    bool nothing_registered() const { return !exists(user / "mods.txt") && !exists(user / "options.txt"); }
+    bool nothing_registered() const
+    {
+        return !exists(std::string(user_dir) + "/mods.txt") && !exists(std::string(user_dir) + "/options.txt");
+    }
 
     std::string registered_mods_txt() const
     {
@@ -529,7 +587,7 @@ TEST_F(FanPackJob, CurlGetsExactlyItsArgumentVector)
 TEST_F(FanPackJob, NamesThatAreNoPlainFileNamesStopTheJobBeforeAnyDownload)
 {
     const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
-    TempDir home;  // the user folder one level down, so "../.." stays in here
+    // The user folder one level down, so "../.." stays in home.
     const std::string home_user = home / "user";
     SDL_strlcpy(user_dir, home_user.c_str(), sizeof user_dir);
     write_file(home_user + "/bin/rallox.exe", "the built game");
@@ -548,162 +606,306 @@ TEST_F(FanPackJob, NamesThatAreNoPlainFileNamesStopTheJobBeforeAnyDownload)
     }
 }
 
-// curl's -o follows a link: whatever stands at the archive's path goes
-// first, and what a link there pointed at stays as it was.
-TEST_F(FanPackJob, WhatStandsAtTheArchivePathIsRemovedNotFollowed)
+// An old download or a folder left at the archive's path goes before curl
+// writes there.
+TEST_F(FanPackJob, FolderOrOldArchiveAtTheArchivePathIsReplaced)
 {
     const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
     write_list("url file://" + www.path + "\n" + digest + " 10240 cars.tar\n");
     const std::string archive = mods() + "/cars.tar";
-    const std::string target = stage / "precious.txt";
-    const std::string missing_target = stage / "created.txt";
-    const struct {
-        const char *name;
-        std::function<bool()> place;  // false: it can't be made here (a link under Wine)
-    } cases[] = {
-        {"link to a file", [&] { return make_file_link(target, archive); }},
-        {"dangling link", [&] { return make_file_link(missing_target, archive); }},
-        {"folder",
-         [&] {
-             write_file(archive + "/inside.txt", "left over");
-             return true;
-         }},
-        {"old archive",
-         [&] {
-             write_file(archive, "an older download");
-             return true;
-         }},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const std::string &path : {mods(), missing_target})
-            std::filesystem::remove_all(path);
-        std::filesystem::create_directories(mods());
-        write_file(target, "not the fan pack's");
-        if (!c.place())
-            continue;
+    for (const std::string &left : {archive + "/inside.txt", archive}) {
+        SCOPED_TRACE(left);
+        fs::remove_all(mods());
+        write_file(left, "left over");
 
         EXPECT_EQ(run_fan_pack_job(), 1) << read_status().title << ": " << read_status().detail;
 
         EXPECT_EQ(read_file(mods() + "/Cars/a.txt"), "car");
         EXPECT_FALSE(exists(archive));
-        EXPECT_EQ(read_file(target), "not the fan pack's");
-        EXPECT_FALSE(exists(missing_target));
     }
 }
 
-// Only regular files and folders with names inside mods are unpacked: a
-// link member would let the next archive write through it, anywhere. Every
-// header kind a tar writes for long names is read; a compressed or unknown
-// archive, whose members cannot be read here, is refused too.
-TEST_F(FanPackJob, OnlyFilesAndFoldersInsideModsAreUnpacked)
+// tar writes through a link it finds in mods: a mods that holds anything
+// but files and folders stops the job before any download, and nothing in
+// it is removed or followed.
+TEST_F(FanPackJob, LinksAndOtherKindsInModsStopTheJobBeforeAnyDownload)
 {
-    const std::string outside = stage / "outside";
-    write_file(outside + "/keep.txt", "outside mods");
-    const std::string long_dir = "Cars/" + std::string(120, 'l');
-    struct Archive {
-        std::string format;
-        std::vector<std::string> members;
-    };
+    use_home();
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
+    write_list("url file://" + www.path + "\n" + digest + " 10240 cars.tar\n");
     const struct {
         const char *name;
-        std::vector<Archive> archives;  // cars0.tar, cars1.tar, ...
-        std::string detail;             // empty: unpacked
+        std::string entry;              // below mods
+        std::function<bool()> place;    // false: it can't be made here (a link under Wine)
     } cases[] = {
-        {"files and folders, long names of every header kind",
-         {{"gnu", {"dir:Cars/", "file:" + long_dir + "/gnu.txt:g", "file:./Cars/dot.txt:d"}},
-          {"pax", {"file:" + long_dir + "/pax.txt:p"}},
-          {"ustar", {"file:" + long_dir + "/ustar.txt:u"}}},
-         ""},
-        {"symbolic link, then a file written through it",
-         {{"gnu", {"symlink:Cars/evil:" + outside}}, {"gnu", {"file:Cars/evil/pwned.txt:x"}}},
-         "cars0.tar: refused member Cars/evil"},
-        {"hard link", {{"gnu", {"file:Cars/a.txt:a", "hardlink:Cars/b.txt:" + outside + "/keep.txt"}}},
-         "cars0.tar: refused member Cars/b.txt"},
-        {"absolute name", {{"gnu", {"file:" + outside + "/abs.txt:x"}}},
-         "cars0.tar: refused member " + outside + "/abs.txt"},
-        {"'..' component", {{"gnu", {"file:Cars/../../up.txt:x"}}}, "cars0.tar: refused member Cars/../../up.txt"},
-        {"'..' behind a backslash", {{"gnu", {"file:Cars\\..\\..\\up.txt:x"}}},
-         "cars0.tar: refused member Cars\\..\\..\\up.txt"},
-        {"device", {{"gnu", {"chardev:Cars/null"}}}, "cars0.tar: refused member Cars/null"},
-        {"FIFO", {{"gnu", {"fifo:Cars/pipe"}}}, "cars0.tar: refused member Cars/pipe"},
-        {"'..' in a GNU long name", {{"gnu", {"file:" + long_dir + "/../../../up.txt:x"}}},
-         "cars0.tar: refused member " + long_dir + "/../../../up.txt"},
-        {"'..' in a pax path under a plain header name", {{"pax", {"paxpath:Cars/safe.txt:../up.txt"}}},
-         "cars0.tar: refused member ../up.txt"},
-        // GNU tar skips a damaged block and reads on: so does the check.
-        {"link behind a damaged block",
-         {{"gnu", {"file:Cars/a.txt:a", "garbage:", "symlink:Cars/evil:" + outside}}},
-         "cars0.tar: refused member Cars/evil"},
-        {"compressed", {{"gnu+gz", {"symlink:Cars/evil:" + outside}}}, "cars0.tar: not a plain tar archive"},
+        {"link to a folder outside", "Cars/evil", [&] { return make_file_link(outside, mods() + "/Cars/evil"); }},
+        {"link to a file at the archive's path", "cars.tar",
+         [&] { return make_file_link(outside + "/keep.txt", mods() + "/cars.tar"); }},
+        {"dangling link at the archive's path", "cars.tar",
+         [&] { return make_file_link(outside + "/made.tar", mods() + "/cars.tar"); }},
+        {"FIFO", "Maps/pipe", [&] { return run_program({"mkfifo", mods() + "/Maps/pipe"}).exit_code == 0; }},
     };
-    const std::string python = "/usr/bin/python3", script = std::string(SOURCE_DIR) + "/tests/make_tar.py";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string &path : {mods(), user / "mods.txt", user / "options.txt"})
-            std::filesystem::remove_all(path);
-        std::string list = "url file://" + www.path + "\n";
-        for (size_t i = 0; i < c.archives.size(); ++i) {
-            const std::string name = "cars" + std::to_string(i) + ".tar";
-            std::vector<std::string> args = {python, script, www / name, c.archives[i].format};
-            args.insert(args.end(), c.archives[i].members.begin(), c.archives[i].members.end());
-            const RunResult made = run_program(args);
-            ASSERT_EQ(made.exit_code, 0) << made.output;
-            list += digest_of(www / name) + " 10240 " + name + "\n";
-        }
-        write_list(list);
-        const auto outside_before = hash_tree(outside);
-
-        const int result = run_fan_pack_job();
-
-        EXPECT_EQ(hash_tree(outside), outside_before);
-        if (c.detail.empty()) {
-            EXPECT_EQ(result, 1) << read_status().title << ": " << read_status().detail;
-            for (const char *file : {"/gnu.txt", "/pax.txt", "/ustar.txt"})
-                EXPECT_TRUE(exists(mods() + "/" + long_dir + file)) << file;
-            EXPECT_EQ(read_file(mods() + "/Cars/dot.txt"), "d");
+        fs::remove_all(mods());
+        write_file(mods() + "/Cars/old.txt", "from an earlier pack");
+        fs::create_directories(mods() + "/Maps");
+        if (!c.place())
             continue;
-        }
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(read_status().title, "Could not unpack the fan pack");
-        EXPECT_EQ(read_status().detail, c.detail);
-        // Nothing unpacked; the refused archive stays, like one tar fails on.
-        std::vector<std::string> left;
-        for (const auto &entry : std::filesystem::directory_iterator(mods()))
-            left.push_back(entry.path().filename().string());
-        EXPECT_EQ(left, std::vector<std::string>{"cars0.tar"});
+        const auto outside_before = beside_user();
+        const auto mods_before = snapshot(mods());
+
+        EXPECT_EQ(run_fan_pack_job(), 0);
+
+        EXPECT_EQ(read_status().title, "Could not download the fan pack");
+        EXPECT_EQ(read_status().detail, "not a plain file or folder: mods/" + c.entry);
+        EXPECT_EQ(snapshot(mods()), mods_before);
+        EXPECT_EQ(beside_user(), outside_before);
         EXPECT_TRUE(nothing_registered());
     }
 }
 
-// A server that stops sending, or never stops, ends the download within the
-// limits (shortened here), and the partial archive goes.
-TEST_F(FanPackJob, DownloadThatStallsOrNeverEndsIsEnded)
+// A user may keep the pack on another drive: mods itself may be a link, and
+// the pack is unpacked where it points.
+TEST_F(FanPackJob, ModsMayItselfBeALink)
 {
-    const std::string digest = make_archive("cars.tar", "Cars/a.txt", std::string(100000, 'c'));
+    use_home();
+    const std::string elsewhere = home / "other-drive/mods";
+    fs::create_directories(elsewhere);
+    fs::create_directories(home / "user");
+    if (!make_file_link(elsewhere, mods()))
+        GTEST_SKIP() << "no symbolic links here";
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
+    write_list("url file://" + www.path + "\n" + digest + " 10240 cars.tar\n");
+
+    EXPECT_EQ(run_fan_pack_job(), 1) << read_status().title << ": " << read_status().detail;
+
+    EXPECT_EQ(read_file(elsewhere + "/Cars/a.txt"), "car");
+    EXPECT_FALSE(exists(elsewhere + "/cars.tar"));
+    EXPECT_EQ(read_file(home / "user/mods.txt"), registered_mods_txt());
+}
+
+// What tar made is looked at after each archive, whatever the archive's
+// format or framing: only files and folders stay in mods, a link is removed
+// before a later member or archive can write through it, and nothing beside
+// the user folder changes. tar's own rules keep absolute and ".." names
+// inside mods or refuse them. Archives are made by the host's tar and by
+// make_tar.py (hand-framed ones byte by byte).
+TEST_F(FanPackJob, OnlyFilesAndFoldersStayInModsAfterEachArchive)
+{
+    use_home();
+    using Make = std::function<bool(const std::string &archive)>;
+    const std::string python = "/usr/bin/python3", script = std::string(SOURCE_DIR) + "/tests/make_tar.py";
+    auto by_python = [&](const std::string &format, const std::vector<std::string> &members) -> Make {
+        return [=](const std::string &archive) {
+            std::vector<std::string> args = {python, script, archive, format};
+            args.insert(args.end(), members.begin(), members.end());
+            const RunResult made = run_program(args);
+            EXPECT_EQ(made.exit_code, 0) << made.output;
+            return made.exit_code == 0;
+        };
+    };
+    // The host's tar with flags over the folder Cars that fill() makes.
+    auto by_tar = [&](const std::string &flags, const std::function<void(const std::string &)> &fill) -> Make {
+        return [=, this](const std::string &archive) {
+            const std::string dir = stage / "tree";
+            fs::remove_all(dir);
+            fs::create_directories(dir + "/Cars");
+            fill(dir + "/Cars");
+            const RunResult made = run_program({"tar", flags, archive, "-C", dir, "Cars"});
+            EXPECT_EQ(made.exit_code, 0) << made.output;
+            return made.exit_code == 0;
+        };
+    };
+    auto file_a = [](const std::string &cars) { write_file(cars + "/a.txt", "car a"); };
+    auto link_to = [](const std::string &target) {
+        return [target](const std::string &cars) { fs::create_symlink(target, cars + "/evil"); };
+    };
+    const std::string evil_link = "cars0.tar: not a plain file or folder: mods/Cars/evil";
+    const struct {
+        const char *name;
+        std::vector<Make> archives;  // cars0.tar, cars1.tar, ...
+        std::string detail;          // a part of it; empty: unpacked and registered
+        std::function<void()> check = [] {};
+    } cases[] = {
+        {".tar.gz", {by_tar("-czf", file_a)}, "", [&] { EXPECT_EQ(read_file(mods() + "/Cars/a.txt"), "car a"); }},
+        {".tar.xz", {by_tar("-cJf", file_a)}, "", [&] { EXPECT_EQ(read_file(mods() + "/Cars/a.txt"), "car a"); }},
+        {"hard-linked members",
+         {by_tar("-cf",
+                 [&](const std::string &cars) {
+                     file_a(cars);
+                     fs::create_hard_link(cars + "/a.txt", cars + "/b.txt");
+                 })},
+         "",
+         [&] {
+             EXPECT_EQ(read_file(mods() + "/Cars/b.txt"), "car a");
+             EXPECT_EQ(fs::hard_link_count(mods() + "/Cars/b.txt"), 2u);
+         }},
+        {"absolute member name lands inside mods", {by_python("gnu", {"file:" + outside + "/abs.txt:x"})}, "",
+         [&] { EXPECT_EQ(read_file(mods() + outside + "/abs.txt"), "x"); }},
+        {"'..' member name is refused by tar", {by_python("gnu", {"file:Cars/../../../up.txt:x"})},
+         "Member name contains '..'"},
+        {"hard links to names outside are refused by tar",
+         {by_python("gnu", {"hardlink:Cars/b.txt:" + outside + "/keep.txt", "hardlink:Cars/c.txt:../../../outside/keep.txt"})},
+         "Cannot hard link"},
+        {"symbolic link, absolute target", {by_tar("-cf", link_to(outside))}, evil_link},
+        {"symbolic link, '..' target", {by_tar("-cf", link_to("../../../outside"))}, evil_link},
+        {"link, then a member through it in the next archive",
+         {by_python("gnu", {"symlink:Cars/evil:" + outside}), by_python("gnu", {"file:Cars/evil/pwned.txt:x"})},
+         evil_link},
+        {"link, then a member through it in the same archive",
+         {by_python("gnu", {"symlink:Cars/evil:" + outside, "file:Cars/evil/pwned.txt:x"})}, evil_link},
+        {"link inside mods, written through in the same archive",
+         {by_python("gnu", {"dir:Cars/sub", "symlink:Cars/evil:sub", "file:Cars/evil/x.txt:x"})}, evil_link,
+         [&] { EXPECT_EQ(read_file(mods() + "/Cars/sub/x.txt"), "x"); }},
+        {"FIFO member", {by_python("gnu", {"file:Cars/a.txt:a", "fifo:Cars/pipe"})},
+         "cars0.tar: not a plain file or folder: mods/Cars/pipe",
+         [&] { EXPECT_EQ(read_file(mods() + "/Cars/a.txt"), "a"); }},
+        // Only root makes one; tar run by another account fails on it instead.
+        {"device member", {by_python("gnu", {"chardev:Cars/null"})}, "Cars/null"},
+        {"checksum field beginning with a tab",
+         {by_python("gnu+tabsum", {"symlink:Cars/evil:" + outside}), by_python("gnu", {"file:Cars/evil/pwned.txt:x"})},
+         evil_link},
+        {"gzip stream that is also a plain tar header",
+         {by_python("gnu+gzpoly", {"symlink:Cars/evil:" + outside}), by_python("gnu", {"file:Cars/evil/pwned.txt:x"})},
+         evil_link},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string &path : {mods(), home / "user/mods.txt", home / "user/options.txt", www.path})
+            fs::remove_all(path);
+        fs::create_directories(www.path);
+        std::string list = "url file://" + www.path + "\n";
+        for (size_t i = 0; i < c.archives.size(); ++i) {
+            const std::string name = "cars" + std::to_string(i) + ".tar";
+            ASSERT_TRUE(c.archives[i](www / name));
+            list += digest_of(www / name) + " 10240 " + name + "\n";
+        }
+        write_list(list);
+        const auto outside_before = beside_user();
+
+        const int result = run_fan_pack_job();
+
+        EXPECT_EQ(beside_user(), outside_before);
+        EXPECT_EQ(not_plain(snapshot(mods())), std::vector<std::string>{});
+        c.check();
+        if (c.detail.empty()) {
+            EXPECT_EQ(result, 1) << read_status().title << ": " << read_status().detail;
+            EXPECT_EQ(read_file(home / "user/mods.txt"), registered_mods_txt());
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(read_status().title, "Could not unpack the fan pack");
+        EXPECT_NE(read_status().detail.find(c.detail), std::string::npos) << read_status().detail;
+        // The failing archive stays, like one tar fails on; no later one was fetched.
+        EXPECT_TRUE(exists(mods() + "/cars0.tar"));
+        EXPECT_FALSE(exists(mods() + "/cars1.tar"));
+        EXPECT_TRUE(nothing_registered());
+    }
+}
+
+// A folder tar made but the walk can't list (only root lists every folder)
+// could hide a link that the next archive writes through: it stops the job.
+TEST_F(FanPackJob, FolderThatCannotBeListedStopsTheJob)
+{
+    if (ran_as_nobody_in_child())
+        return;
+    use_home();
+    const std::string tree = stage / "tree";
+    fs::create_directories(tree + "/Cars/locked");
+    fs::create_symlink(outside, tree + "/Cars/locked/evil");
+    // Searchable, not listable: --mode sets it in the archive, for every member.
+    ASSERT_EQ(run_program({"tar", "-cf", www / "cars0.tar", "--mode=a=x,u+wx", "-C", tree, "Cars"}).exit_code, 0);
+    write_file(stage / "next/Cars/locked/evil/pwned.txt", "x");
+    ASSERT_EQ(run_program({"tar", "-cf", www / "cars1.tar", "-C", stage / "next", "Cars"}).exit_code, 0);
+    write_list("url file://" + www.path + "\n" + digest_of(www / "cars0.tar") + " 10240 cars0.tar\n" +
+               digest_of(www / "cars1.tar") + " 10240 cars1.tar\n");
+    const auto outside_before = beside_user();
+
+    EXPECT_EQ(run_fan_pack_job(), 0);
+
+    EXPECT_EQ(read_status().title, "Could not unpack the fan pack");
+    EXPECT_EQ(read_status().detail, "cars0.tar: cannot be checked: mods/Cars");
+    EXPECT_EQ(beside_user(), outside_before);
+    EXPECT_FALSE(exists(mods() + "/cars1.tar"));
+    // The next run stops before it downloads anything.
+    EXPECT_EQ(run_fan_pack_job(), 0);
+    EXPECT_EQ(read_status().title, "Could not download the fan pack");
+    EXPECT_EQ(read_status().detail, "cannot be checked: mods/Cars");
+    fs::permissions(mods() + "/Cars", fs::perms::owner_all);
+    fs::permissions(mods() + "/Cars/locked", fs::perms::owner_all);
+}
+
+// A server that stops sending, never stops, or sends a few bytes a second
+// ends the download within the limits (shortened here); what curl wrote
+// stays, as after any failed download.
+TEST_F(FanPackJob, DownloadThatStallsNeverEndsOrCrawlsIsEnded)
+{
+    // Big enough that the slow server takes minutes to send it.
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", std::string(2 << 20, 'c'));
+    const std::string size = std::to_string(fs::file_size(www / "cars.tar"));
     HttpServer server(www.path);
     ASSERT_FALSE(server.base.empty());
     const DownloadLimits saved = download_limits;
+    auto with = [&](auto change) {
+        DownloadLimits limits = saved;
+        change(limits);
+        return limits;
+    };
     const struct {
         const char *mode;
         DownloadLimits limits;
-        std::string detail;
+        std::string detail;  // a regular expression
     } cases[] = {
-        {"/stall", {.stall_seconds = 2, .extra_bytes = saved.extra_bytes}, "no data for 2 s: cars.tar"},
-        {"/endless", {.stall_seconds = saved.stall_seconds, .extra_bytes = 1 << 20}, "larger than listed: cars.tar"},
+        {"/stall", with([](DownloadLimits &l) { l.stall_seconds = 2; }), "no data for 2 s: cars\\.tar"},
+        {"/endless", with([](DownloadLimits &l) { l.extra_bytes = 1 << 20; }), "larger than listed: cars\\.tar"},
+        // At most 10 KiB a second: a window of 2 s would have to last 100 s
+        // to see 1 MiB, so no busy machine lets it pass.
+        {"/slow", with([](DownloadLimits &l) { l.floor_bytes = 1 << 20;
+             l.floor_seconds = 2; }),
+         "too slow: [0-9]+ bytes in 2 s: cars\\.tar"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         download_limits = c.limits;
-        write_list("url " + server.base + c.mode + "\n" + digest + " 102400 cars.tar\n");
+        write_list("url " + server.base + c.mode + "\n" + digest + " " + size + " cars.tar\n");
 
         const int result = run_fan_pack_job();
 
         download_limits = saved;
         EXPECT_EQ(result, 0);
         EXPECT_EQ(read_status().title, "Could not download the fan pack");
-        EXPECT_EQ(read_status().detail, c.detail);
-        EXPECT_FALSE(exists(mods() + "/cars.tar"));
+        EXPECT_TRUE(std::regex_match(read_status().detail, std::regex(c.detail))) << read_status().detail;
+        EXPECT_TRUE(exists(mods() + "/cars.tar"));
         EXPECT_TRUE(nothing_registered());
     }
+}
+
+// A listed size of 0 sets no size limit: an archive of any size is fetched.
+// The job's bar, weighed by the other entry, shows when the job has seen
+// more on disk than a limit from 0 would allow; only then is the rest sent.
+TEST_F(FanPackJob, ListedSizeOfZeroSetsNoSizeLimit)
+{
+    const std::string content(256 << 10, 'b');
+    const std::string big = make_archive("big.tar", "Cars/big.txt", content);
+    const std::string small = make_archive("small.tar", "Maps/small.txt", "small");
+    HttpServer server(www.path);
+    ASSERT_FALSE(server.base.empty());
+    const DownloadLimits saved = download_limits;
+    download_limits.extra_bytes = 1024;  // the limit 2 * 0 + 1024 would give
+    write_list("url " + server.base + "/held\n" + big + " 0 big.tar\n" + small + " 1000 small.tar\n");
+
+    std::atomic<int> result{-1};
+    SDL_Thread *job = start_stage_thread(run_fan_pack_job, &result);
+    ASSERT_NE(job, nullptr) << SDL_GetError();
+    const double beyond_limit = 4.0 * 1024 * 0.8 / 1000;
+    const bool seen = wait_until([&] { return read_status().progress > beyond_limit; }, 60000);
+    write_file(www / "big.tar.release", "");
+    write_file(www / "small.tar.release", "");
+    SDL_WaitThread(job, nullptr);
+    download_limits = saved;
+
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(result.load(), 1) << read_status().title << ": " << read_status().detail;
+    EXPECT_TRUE(read_file(mods() + "/Cars/big.txt") == content);
 }

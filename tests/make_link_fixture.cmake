@@ -10,3 +10,8 @@ file(MAKE_DIRECTORY ${dir}/tree/a/empty)
 file(CREATE_LINK ${dir}/outside ${dir}/tree/a/link SYMBOLIC)
 file(CREATE_LINK ${dir}/gone ${dir}/tree/dangling SYMBOLIC)
 file(CREATE_LINK ${dir}/outside ${dir}/unpack SYMBOLIC)
+# A user folder whose mods holds a link, and one whose mods is a link.
+file(WRITE ${dir}/fan-user/mods/Cars/old.txt "from an earlier pack")
+file(CREATE_LINK ${dir}/outside ${dir}/fan-user/mods/Cars/evil SYMBOLIC)
+file(MAKE_DIRECTORY ${dir}/other-drive/mods ${dir}/linked-user)
+file(CREATE_LINK ${dir}/other-drive/mods ${dir}/linked-user/mods SYMBOLIC)

@@ -147,8 +147,8 @@ TEST(WindowsFanPack, DamagedOrUnreadableArchivesFromAFileBase)
         std::string title, detail_part, left_over;
     } cases[] = {
         {"damaged", std::string(64, '0') + " 10240 cars.tar", "The download was damaged", "cars.tar", "cars.tar"},
-        {"no tar archive", junk + " 4096 junk.tar", "Could not unpack the fan pack", "junk.tar: not a plain tar archive",
-         "junk.tar"},
+        {"no tar archive", junk + " 4096 junk.tar", "Could not unpack the fan pack",
+         "This does not look like a tar archive", "junk.tar"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,6 +163,37 @@ TEST(WindowsFanPack, DamagedOrUnreadableArchivesFromAFileBase)
         EXPECT_EQ(exists(user / "mods/cars.tar"), c.left_over == "cars.tar");
         EXPECT_FALSE(exists(user / "mods.txt"));
     }
+}
+
+// Links made on the Linux side (make_link_fixture.cmake), shown by Wine as
+// reparse points, as Windows shows its symbolic links and junctions: one
+// inside mods stops the job before any download and stays as it was; mods
+// itself a link is walked inside, and the pack unpacked where it points.
+TEST(WindowsFanPack, LinkInModsStopsTheJobAndModsMayBeALink)
+{
+    const std::string dir = LINK_FIXTURE_DIR;
+    ASSERT_TRUE(exists(dir + "/fan-user/mods/Cars/old.txt")) << "the link fixture runs first";
+    TempDir bundle, server, stage;
+    SDL_strlcpy(bundle_dir, bundle.path.c_str(), sizeof bundle_dir);
+    write_file(stage / "Cars/a.txt", "car");
+    ASSERT_EQ(run_program({"tar", "-cf", server / "cars.tar", "-C", stage.path, "Cars"}).exit_code, 0);
+    write_file(bundle / "fanpack.txt",
+               "url file://" + server.path + "\n" + sha256_hex(read_file(server / "cars.tar")) + " 10240 cars.tar\n");
+    const auto outside = hash_tree(dir + "/outside");
+
+    SDL_strlcpy(user_dir, (dir + "/fan-user").c_str(), sizeof user_dir);
+    EXPECT_EQ(run_fan_pack_job(), 0);
+    EXPECT_EQ(std::string(status.title), "Could not download the fan pack");
+    EXPECT_EQ(std::string(status.detail), "not a plain file or folder: mods/Cars/evil");
+    EXPECT_TRUE(path_is_link((dir + "/fan-user/mods/Cars/evil").c_str()));
+    EXPECT_FALSE(exists(dir + "/fan-user/mods/cars.tar"));
+
+    SDL_strlcpy(user_dir, (dir + "/linked-user").c_str(), sizeof user_dir);
+    EXPECT_EQ(run_fan_pack_job(), 1) << status.title << ": " << status.detail;
+    EXPECT_EQ(read_file(dir + "/other-drive/mods/Cars/a.txt"), "car");
+    EXPECT_TRUE(path_is_link((dir + "/linked-user/mods").c_str()));
+
+    EXPECT_EQ(hash_tree(dir + "/outside"), outside);
 }
 
 // Files of an installed copy may carry the read-only attribute (a copy from
