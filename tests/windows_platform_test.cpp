@@ -12,6 +12,7 @@
 
 #include "copy_check.h"
 #include "fan_pack.h"
+#include "fan_pack_registration.h"
 #include "folders.h"
 #include "game_copy_fixture.h"
 #include "link.h"
@@ -172,6 +173,23 @@ TEST(WindowsFanPack, DamagedOrUnreadableArchivesFromAFileBase)
         EXPECT_EQ(exists(user / "mods/cars.tar"), c.left_over == "cars.tar");
         EXPECT_FALSE(exists(user / "mods.txt"));
     }
+}
+
+// Below a user folder written \\?\..., which the system takes as it stands,
+// mods.txt names the fan pack's folders with '\' alone, as the game opens them.
+TEST(WindowsFanPack, RegisteredBelowAUserFolderWrittenWithTheLongPathPrefix)
+{
+    TempDir tmp;
+    const std::string user = "\\\\?\\" + backslashed(tmp / "user");
+    create_dirs(user.c_str());
+    SDL_strlcpy(user_dir, user.c_str(), sizeof user_dir);
+
+    register_fan_pack((user + "\\mods").c_str());
+
+    EXPECT_EQ(read_file(tmp / "user/mods.txt"), "# RALLOX: folders of fan cars and maps, one per line\n"
+                                                "cars " + user + "\\mods\\Cars\n"
+                                                "maps " + user + "\\mods\\Maps\n");
+    EXPECT_EQ(read_file(tmp / "user/options.txt"), "\nmods = on\n");
 }
 
 // Files of an installed copy may carry the read-only attribute (a copy from
