@@ -5,6 +5,7 @@
 #include "automation.h"
 #include "copy_search.h"
 #include "headless.h"
+#include "log_output.h"
 #include "main_loop.h"
 #include "platform.h"
 #include "startup.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char **argv)
 {
+    log_to_redirected_standard_error();
     status_lock = SDL_CreateMutex();
     contain_child_processes();
     resolve_folders();

@@ -78,8 +78,9 @@ const char *skip_separators(const char *position)
 // so that one folder is never split in two however the manifest spells it
 // (the game is written for a file system that ignores case); the components
 // from the first one with no such entry on take the manifest's spelling and
-// are yet to be made. Written with '/' alone: Windows takes it as well as
-// '\', and elsewhere a '\' would end up inside a file name.
+// are yet to be made. Joined with '/' alone (join_path): Windows takes it as
+// well as '\', and elsewhere a '\' would end up inside a file name; only
+// below a \\?\ root, which takes no '/', is every separator '\'.
 struct Destination {
     PathBuffer path;    ///< the file
     PathBuffer folder;  ///< the folder it goes into

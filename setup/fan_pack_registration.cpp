@@ -28,6 +28,15 @@ void gather_missing_line(const char *text, size_t size, const char *line, char *
         SDL_strlcat(pending, line, capacity);
 }
 
+// "<kind> <mods_dir>/<folder>\n", the folder joined as every path below
+// mods_dir is ('\' below a \\?\ root, which the game could not open otherwise).
+void mods_line(char (&line)[1200], const char *kind, const char *mods_dir, const char *folder)
+{
+    char path[1100];  // mods_dir (at most 1023 bytes) and the name always fit
+    join_path(path, mods_dir, folder);
+    SDL_snprintf(line, sizeof line, "%s %s\n", kind, path);
+}
+
 void append_missing_mods_lines(const char *mods_path, const char *mods_dir)
 {
     size_t loaded_size = 0;
@@ -38,9 +47,9 @@ void append_missing_mods_lines(const char *mods_path, const char *mods_dir)
     char pending[4096];
     pending[0] = '\0';
     char line[1200];
-    SDL_snprintf(line, sizeof line, "%s %s/%s\n", "cars", mods_dir, "Cars");
+    mods_line(line, "cars", mods_dir, "Cars");
     gather_missing_line(loaded, loaded_size, line, pending, sizeof pending);
-    SDL_snprintf(line, sizeof line, "%s %s/%s\n", "maps", mods_dir, "Maps");
+    mods_line(line, "maps", mods_dir, "Maps");
     gather_missing_line(loaded, loaded_size, line, pending, sizeof pending);
 
     if (SDL_IOStream *out = SDL_IOFromFile(mods_path, "ab")) {

@@ -4,8 +4,9 @@
 
 /// Appends to <user_dir>/mods.txt the header (only when the file could not be
 /// loaded) and the lines "cars <mods_dir>/Cars" and "maps <mods_dir>/Maps"
-/// that its text does not already contain (substring test over all its
-/// bytes, NULs included, line feed included); a line feed goes first when the text does not end with one.
+/// (joined by join_path: '\' below a \\?\ root) that its text does not
+/// already contain (substring test over all its bytes, NULs included, line
+/// feed included); a line feed goes first when the text does not end with one.
 /// Appends "\nmods = on\n" to <user_dir>/options.txt unless it contains
 /// "\nmods = on". Never fails: a file that cannot be opened is skipped.
 /// Runs on the fan-pack job's thread.

@@ -13,6 +13,7 @@ inline constexpr char zig_cache[] = "build/zig-cache";  ///< the toolchain's cac
 inline constexpr char bin[] = "bin";                    ///< the built game and its helper files
 inline constexpr char game_program[] = "bin/rallox.exe";
 inline constexpr char build_stamp[] = "bin/VERSION";    ///< version_line of the build in bin
+inline constexpr char set_aside_stamp[] = "bin/VERSION.earlier";  ///< the stamp while the linker runs
 inline constexpr char setup_log[] = "setup.log";
 inline constexpr char job_lock[] = "launcher.lock";      ///< locked while a job runs
 inline constexpr char mods[] = "mods";                  ///< the unpacked fan pack

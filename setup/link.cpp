@@ -5,6 +5,7 @@
 #include "compile.h"
 #include "layout.h"
 #include "paths.h"
+#include "platform.h"
 #include "process_runner.h"
 #include "roots.h"
 #include "status.h"
@@ -14,10 +15,11 @@ int link_game()
     set_status("Building the game", "linking it with the runtime");
 
     PathJoins joins;
-    PathBuffer linker, executable, stamp, runtime, sdl, lib_dir, ngx, freetype;
+    PathBuffer linker, executable, stamp, set_aside, runtime, sdl, lib_dir, ngx, freetype;
     joins.join(linker, bundle_dir, bundle_files::toolchain);
     joins.join(executable, user_dir, user_files::game_program);
     joins.join(stamp, user_dir, user_files::build_stamp);
+    joins.join(set_aside, user_dir, user_files::set_aside_stamp);
     joins.join(runtime, bundle_dir, bundle_files::runtime_lib);
     joins.join(sdl, bundle_dir, bundle_files::sdl_lib);
     joins.join(lib_dir, bundle_dir, bundle_files::lib);
@@ -49,15 +51,20 @@ int link_game()
     // The linker rewrites bin/rallox.exe in place. Were the launcher killed
     // meanwhile, an earlier stamp would vouch for a partial game and every
     // later start would start it; without the stamp the setup is offered
-    // again. A link that fails puts the earlier stamp back as it was.
-    size_t stamp_size = 0;
-    void *earlier_stamp = SDL_LoadFile(stamp, &stamp_size);
-    if (earlier_stamp)
-        SDL_RemovePath(stamp);
+    // again. A link that fails puts the earlier stamp back as it was. It is
+    // set aside by a rename, never rewritten, so a full disk can't lose it;
+    // one left aside by a link cut short vouches for nothing and goes first.
+    SDL_RemovePath(set_aside);
+    const bool stamp_set_aside = SDL_RenamePath(stamp, set_aside);
+    if (!stamp_set_aside)
+        SDL_RemovePath(stamp);  // missing, or it can't be moved: it must not stay
     const int exit_code = run_logged_process(args);
-    if (exit_code != 0 && earlier_stamp)
-        SDL_SaveFile(stamp, earlier_stamp, stamp_size);
-    SDL_free(earlier_stamp);
+    if (stamp_set_aside) {
+        if (exit_code != 0)
+            SDL_RenamePath(set_aside, stamp);
+        else
+            SDL_RemovePath(set_aside);
+    }
 
     if (exit_code != 0) {
         set_status("Linking failed", error_detail);
@@ -85,6 +92,9 @@ SDL_EnumerationResult SDLCALL copy_helper_file_callback(void *userdata, const ch
     SDL_PathInfo info;
     if (!SDL_GetPathInfo(source, &info) || info.type != SDL_PATHTYPE_FILE)
         return SDL_ENUM_CONTINUE;
+    // An earlier copy kept its source's read-only or hidden attribute on
+    // Windows, which would refuse this copy over it.
+    make_replaceable(target);
     if (!SDL_CopyFile(source, target)) {
         copy->ok = 0;
         return SDL_ENUM_FAILURE;

@@ -11,8 +11,8 @@ struct HelperCopy {
 
 /// 1 when the linker exited with 0, else 0 with "Linking failed" set (detail
 /// "path too long: ..." when a path does not fit; the linker is not run then).
-/// bin/VERSION is removed while the linker runs, so a link cut short leaves
-/// no stamp; a failed link writes the earlier stamp back unchanged.
+/// bin/VERSION is renamed to bin/VERSION.earlier while the linker runs, so a
+/// link cut short leaves no stamp; a failed link renames it back unchanged.
 int link_game();
 /// 1 when no copy failed (also without a bundle bin folder), else 0 with the
 /// status set; a path that does not fit is a failed copy ("path too long: ...").

@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 
+#include "platform.h"
 #include "status.h"
 
 namespace {
@@ -15,7 +16,14 @@ bool fits(int length, size_t capacity)
 
 bool join_path(char *out, size_t capacity, const char *folder, const char *name)
 {
-    return fits(SDL_snprintf(out, capacity, "%s/%s", folder, name), capacity);
+    const char separator = separator_below(folder);
+    const bool whole = fits(SDL_snprintf(out, capacity, "%s%c%s", folder, separator, name), capacity);
+    // Names such as "bin/rallox.exe" hold '/' of their own.
+    for (char *c = out; separator != '/' && *c; ++c) {
+        if (*c == '/')
+            *c = separator;
+    }
+    return whole;
 }
 
 bool join_listed_path(char *out, size_t capacity, const char *listed_folder, const char *name)

@@ -4,11 +4,22 @@
 #include <cstdint>
 
 /// True when path itself is a symbolic link (not followed), also when it is
-/// written with trailing separators.
+/// written with trailing separators. On Windows: a reparse point that names
+/// another entry (a symbolic link, a junction), or one whose kind can't be
+/// read (as Wine shows links); other reparse points (cloud files, deduplicated
+/// files, app aliases) are the entry itself.
 bool path_is_link(const char *path);
+/// Windows: whether a reparse point with this tag counts as a link for
+/// path_is_link: its tag says it names another entry, or it is 0 (unknown).
+bool reparse_tag_is_link(uint32_t tag);
 /// True when both paths name the same existing file (same device and inode;
-/// on Windows the same volume and file index).
+/// on Windows the same volume and 128-bit file id where the volume has them,
+/// as ReFS's 64-bit file index is not unique, else the same volume and index).
 bool same_file(const char *a, const char *b);
+/// The separator that joins a name below folder: '/', which the system takes
+/// everywhere, except below a Windows path written \\?\..., which the
+/// system takes as it stands, so that only '\' separates its parts there.
+char separator_below(const char *folder);
 /// True when the CPU has the x86 SHA extensions (SHA-NI) and SSE4.1.
 bool cpu_has_sha_extensions();
 
@@ -17,6 +28,19 @@ bool cpu_has_sha_extensions();
 /// the system's copy carries it over from the source; on Linux a file's own
 /// mode stops neither, and this does nothing.
 void clear_read_only(const char *path);
+/// Clears what stops a copy from replacing the file at path, unless it is a
+/// link: on Windows its read-only, hidden and system attributes, which the
+/// system's copy carries over from the source and which make it refuse to
+/// write over the file. Nothing on Linux, where SDL's copy keeps no mode.
+void make_replaceable(const char *path);
+
+/// True when this process's standard error is a file or a pipe: not a
+/// console or terminal, and not missing.
+bool standard_error_is_file_or_pipe();
+/// Writes prefix, text and the platform's line end ("\r\n" on Windows, as
+/// SDL's log writes a file there, else "\n") to standard error in one write.
+/// Nothing is reported.
+void write_standard_error_line(const char *prefix, const char *text);
 
 /// An OS lock on a file: a file descriptor here, a HANDLE on Windows.
 using LockHandle = intptr_t;

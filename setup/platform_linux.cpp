@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 bool path_is_link(const char *path)
@@ -28,6 +29,11 @@ bool same_file(const char *a, const char *b)
     return stat(a, &ia) == 0 && stat(b, &ib) == 0 && ia.st_dev == ib.st_dev && ia.st_ino == ib.st_ino;
 }
 
+char separator_below(const char *)
+{
+    return '/';
+}
+
 bool cpu_has_sha_extensions()
 {
     unsigned eax, ebx, ecx, edx;
@@ -39,6 +45,22 @@ bool cpu_has_sha_extensions()
 }
 
 void clear_read_only(const char *) {}
+void make_replaceable(const char *) {}
+
+bool standard_error_is_file_or_pipe()
+{
+    struct stat info;
+    return fstat(STDERR_FILENO, &info) == 0 && (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode));
+}
+
+void write_standard_error_line(const char *prefix, const char *text)
+{
+    // One write, so that lines from two threads never mix in a pipe.
+    iovec parts[] = {{const_cast<char *>(prefix), SDL_strlen(prefix)},
+                     {const_cast<char *>(text), SDL_strlen(text)},
+                     {const_cast<char *>("\n"), 1}};
+    (void)writev(STDERR_FILENO, parts, 3);
+}
 
 LockResult lock_file(const char *path, LockHandle *lock, char *reason, size_t capacity)
 {

@@ -2,6 +2,8 @@
 // here, at the system call, as SDL does for its own calls.
 #include "platform.h"
 
+#include <SDL3/SDL_stdinc.h>
+
 #include <windows.h>
 #include <intrin.h>
 
@@ -18,28 +20,54 @@ bool widen(const char *path, wchar_t (&out)[kWidePath])
     return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, out, kWidePath) > 0;
 }
 
+// A file's identity: the 128-bit id with its volume's 64-bit serial number
+// where the volume gives them, else the 64-bit index with the 32-bit serial
+// number. One volume gives the same kind for every file on it.
 struct FileIdentity {
-    DWORD volume;
-    DWORD index_high;
-    DWORD index_low;
+    bool is_128_bit;
+    ULONGLONG volume;
+    unsigned char id[16];
 };
 
-// Opened without any access right, only to ask who the file is; folders need
-// the backup-semantics flag to be opened at all.
+bool operator==(const FileIdentity &a, const FileIdentity &b)
+{
+    return a.is_128_bit == b.is_128_bit && a.volume == b.volume && memcmp(a.id, b.id, sizeof a.id) == 0;
+}
+
+// Opened without any access right, only to ask about the entry; folders
+// need the backup-semantics flag to be opened at all.
+HANDLE open_to_ask(const wchar_t *path, DWORD flags)
+{
+    return CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
 bool identify(const char *path, FileIdentity *id)
 {
     wchar_t wide[kWidePath];
     if (!widen(path, wide))
         return false;
-    HANDLE file = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = open_to_ask(wide, 0);  // a link is followed: the file is what it names
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    FILE_ID_INFO long_id;
+    BY_HANDLE_FILE_INFORMATION narrow;
+    bool known = true;
+    *id = {};
+    // ReFS's 64-bit index is not unique; its 128-bit id is. Volumes that
+    // have no such id (FAT, older systems) refuse the question.
+    if (GetFileInformationByHandleEx(file, FileIdInfo, &long_id, sizeof long_id)) {
+        id->is_128_bit = true;
+        id->volume = long_id.VolumeSerialNumber;
+        memcpy(id->id, long_id.FileId.Identifier, sizeof id->id);
+    } else if (GetFileInformationByHandle(file, &narrow)) {
+        id->volume = narrow.dwVolumeSerialNumber;
+        const ULONGLONG index = (ULONGLONG{narrow.nFileIndexHigh} << 32) | narrow.nFileIndexLow;
+        memcpy(id->id, &index, sizeof index);
+    } else {
+        known = false;
+    }
     CloseHandle(file);
-    if (known)
-        *id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     return known;
 }
 
@@ -70,9 +98,9 @@ LockResult lock_failed(DWORD error, char *reason, size_t capacity)
 
 bool path_is_link(const char *path)
 {
-    // A symbolic link, a junction or any other reparse point: listing it would
-    // list whatever it points at. A trailing separator would be resolved
-    // through the link, so the bare name is tested (a drive root keeps its own).
+    // A symbolic link or a junction: listing it would list whatever it points
+    // at. A trailing separator would be resolved through the link, so the
+    // bare name is tested (a drive root keeps its own).
     wchar_t wide[kWidePath];
     if (!widen(path, wide))
         return false;
@@ -81,16 +109,38 @@ bool path_is_link(const char *path)
          --len)
         wide[len - 1] = L'\0';
     const DWORD attributes = GetFileAttributesW(wide);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    // The tag of the reparse point itself, not of what it names. One that
+    // can't be read counts as a link: descending it could reach outside.
+    HANDLE entry = open_to_ask(wide, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (entry == INVALID_HANDLE_VALUE)
+        return true;
+    FILE_ATTRIBUTE_TAG_INFO info;
+    const bool known = GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &info, sizeof info) != 0;
+    CloseHandle(entry);
+    return !known || reparse_tag_is_link(info.ReparseTag);
+}
+
+bool reparse_tag_is_link(uint32_t tag)
+{
+    // Windows marks every tag whose reparse point stands for another named
+    // entry (symbolic links, junctions, ...) as a name surrogate. No reparse
+    // point has the tag 0; Wine shows its links, made on the Linux side, so.
+    return tag == 0 || IsReparseTagNameSurrogate(tag);
 }
 
 bool same_file(const char *a, const char *b)
 {
     // Names can't tell: separators, letter case, 8.3 names and links all
-    // give one file many spellings. Its volume and index within it can.
+    // give one file many spellings. Its volume and id within it can.
     FileIdentity ia, ib;
-    return identify(a, &ia) && identify(b, &ib) && ia.volume == ib.volume && ia.index_high == ib.index_high &&
-           ia.index_low == ib.index_low;
+    return identify(a, &ia) && identify(b, &ib) && ia == ib;
+}
+
+char separator_below(const char *folder)
+{
+    return SDL_strncmp(folder, "\\\\?\\", 4) == 0 ? '\\' : '/';
 }
 
 bool cpu_has_sha_extensions()
@@ -117,6 +167,38 @@ void clear_read_only(const char *path)
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         SetFileAttributesW(wide, attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
+void make_replaceable(const char *path)
+{
+    // A link's attributes are left alone: changing them could reach what it names.
+    constexpr DWORD blocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    wchar_t wide[kWidePath];
+    if (!widen(path, wide))
+        return;
+    const DWORD attributes = GetFileAttributesW(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & blocking) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        SetFileAttributesW(wide, attributes & ~blocking);
+}
+
+bool standard_error_is_file_or_pipe()
+{
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (!handle || handle == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD type = GetFileType(handle);
+    return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
+void write_standard_error_line(const char *prefix, const char *text)
+{
+    char *line = nullptr;
+    const int length = SDL_asprintf(&line, "%s%s\r\n", prefix, text);
+    if (length > 0) {
+        DWORD written;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
+    }
+    SDL_free(line);
 }
 
 LockResult lock_file(const char *path, LockHandle *lock, char *reason, size_t capacity)

@@ -188,7 +188,7 @@ TEST(CopyCheck, ChecksEveryListedFileAndCopiesItUnderTheManifestSpelling)
 // Run without root's rights, so that a file can be unreadable.
 TEST(CopyCheck, StopsAtTheFirstFailingEntry)
 {
-    if (ran_as_nobody_in_child())
+    if (ran_without_root_rights_in_child())
         return;
     enum class Fault { missing, damaged, unreadable, copy_fails };
     struct Case {
@@ -213,14 +213,16 @@ TEST(CopyCheck, StopsAtTheFirstFailingEntry)
         PathBuffer on_disk;
         FolderListings listings;
         ASSERT_EQ(resolve_game_path(listings, (tmp / "copy").c_str(), listed.c_str(), on_disk), 1);
-        if (c.fault == Fault::missing)
+        if (c.fault == Fault::missing) {
             fs::remove(on_disk);
-        else if (c.fault == Fault::damaged)
+        } else if (c.fault == Fault::damaged) {
             write_file(on_disk, read_file(on_disk) + "!");
-        else if (c.fault == Fault::unreadable)
-            fs::permissions(on_disk, fs::perms::none);
-        else
+        } else if (c.fault == Fault::unreadable) {
+            if (!make_unreadable(on_disk))
+                continue;  // Windows has no such file for a test to make
+        } else {
             fs::create_directories(game_dir(tmp) + "/" + listed);  // a folder where the file should go
+        }
         write_file(game_dir(tmp) + "/.gog-checked", "older stamp");
         const auto source_before = hash_tree(tmp / "copy");
 

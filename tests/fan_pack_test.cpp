@@ -808,7 +808,7 @@ TEST_F(FanPackJob, OnlyFilesAndFoldersStayInModsAfterEachArchive)
 // could hide a link that the next archive writes through: it stops the job.
 TEST_F(FanPackJob, FolderThatCannotBeListedStopsTheJob)
 {
-    if (ran_as_nobody_in_child())
+    if (ran_without_root_rights_in_child())
         return;
     use_home();
     const std::string tree = stage / "tree";

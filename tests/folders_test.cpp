@@ -108,7 +108,7 @@ TEST(RemoveTree, RootThatIsALinkIsNeverFollowed)
 // that stopped at the failure would leave its siblings behind.
 TEST(RemoveTree, EntryThatCannotBeRemovedStaysWithItsFolders)
 {
-    if (ran_as_nobody_in_child())
+    if (ran_without_root_rights_in_child())
         return;
     TempDir tmp;
     const std::string tree = tmp / "tree";
@@ -118,14 +118,15 @@ TEST(RemoveTree, EntryThatCannotBeRemovedStaysWithItsFolders)
     }
     const std::string first = fs::directory_iterator(tree)->path().filename().string();
     fs::remove_all(tree + "/" + first + "/sub");
-    fs::permissions(tree + "/" + first, fs::perms::owner_read | fs::perms::owner_exec);  // its file cannot go
+    const std::string stuck = tree + "/" + first + "/file.txt";
+    keep_from_removal(stuck);
 
     remove_tree(tree.c_str());
 
     std::vector<std::string> left;
     for (const auto &entry : fs::recursive_directory_iterator(tree))
-        left.push_back(fs::relative(entry.path(), tree).string());
-    fs::permissions(tree + "/" + first, fs::perms::owner_all);
+        left.push_back(fs::relative(entry.path(), tree).generic_string());
+    allow_removal(stuck);
     EXPECT_EQ(left, (std::vector<std::string>{first, first + "/file.txt"}));
 }
 

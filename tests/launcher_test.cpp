@@ -66,12 +66,20 @@ TEST(Launcher, CurrentBuildStartsAtOnceWithoutAWindow)
         std::vector<std::string> args;
         std::vector<std::string> passed_on;
     };
+    // On Windows each start joins the arguments into one command line that
+    // the child splits again: backslashes before a quote or at the end, quotes,
+    // empty and non-ASCII arguments must come through both starts unchanged.
+    const std::vector<std::string> quoting = {
+        R"(C:\dir\)", "next", R"(C:\dir\\)", R"(end\\\)", R"(a\"b)", R"(a\\"b)", R"(a\\\"b)",
+        R"(in\side)", R"(in\\side)", R"(\\\in side)", R"(\\server\share\)", "", R"(say "hi" twice)",
+        "\"", R"("")", "Ünïcødé Ралли 🏁 \\"};
     const Case cases[] = {
         {"no arguments", {}, {}},
         {"options without a source path",
          {"--fan-pack", "--no-launch", "--SETUP", "--setup-from=x", "-w", "--setup-from"},
          {"--fan-pack", "--no-launch", "--SETUP", "--setup-from=x", "-w", "--setup-from"}},
         {"seventy arguments", numbered("arg", 70), numbered("arg", 61)},
+        {"backslashes, quotes, empty and non-ASCII arguments", quoting, quoting},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

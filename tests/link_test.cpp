@@ -10,6 +10,7 @@
 #include "build_stage_support.h"
 #include "compile.h"
 #include "link.h"
+#include "platform.h"
 #include "process_runner.h"
 #include "roots.h"
 #include "status.h"
@@ -69,16 +70,25 @@ TEST(LinkGame, PassesTheExactLinkerCommandLine)
     }
 }
 
+// The earlier stamp is set aside by a rename and renamed back, never written
+// again, so a disk that filled up during the link can't lose it. One that a
+// link cut short left aside vouches for nothing and never comes back.
 TEST(LinkGame, FailedLinkReportsAndKeepsAnEarlierStamp)
 {
     const struct {
         bool remove_toolchain;
         std::string detail_start;
-    } cases[] = {{false, ""}, {true, "cannot start "}};
+        bool earlier_stamp;
+    } cases[] = {{false, "", true}, {true, "cannot start ", true}, {false, "", false}};
     for (const auto &c : cases) {
         BuildFolders folders;
         set_units(folders, {"table.o", "stubs.o"});  // never compiled
-        write_file(folders.user + "/bin/VERSION", "RALLOX 1.0");
+        const std::string stamp = folders.user + "/bin/VERSION", second_name = folders.tmp / "stamp-link";
+        if (c.earlier_stamp) {
+            write_file(stamp, "RALLOX 1.0");
+            std::filesystem::create_hard_link(stamp, second_name);
+        }
+        write_file(folders.user + "/bin/VERSION.earlier", "RALLOX 0.9, left by a link cut short");
         if (c.remove_toolchain)
             SDL_RemovePath((folders.bundle + "/zig/zig.exe").c_str());
 
@@ -88,7 +98,11 @@ TEST(LinkGame, FailedLinkReportsAndKeepsAnEarlierStamp)
         EXPECT_EQ(std::string(status.detail), std::string(error_detail).substr(0, 1023));
         EXPECT_FALSE(std::string(error_detail).empty());
         EXPECT_EQ(std::string(error_detail).rfind(c.detail_start, 0), 0u) << error_detail;
-        EXPECT_EQ(read_file(folders.user + "/bin/VERSION"), "RALLOX 1.0");
+        EXPECT_EQ(read_file(stamp), c.earlier_stamp ? "RALLOX 1.0" : "<missing>");
+        if (c.earlier_stamp) {
+            EXPECT_TRUE(same_file(stamp.c_str(), second_name.c_str())) << "the stamp was written again";
+        }
+        EXPECT_FALSE(exists(folders.user + "/bin/VERSION.earlier"));
         // A linker that started is in the log; one that could not start is not.
         EXPECT_EQ(read_file(folders.user + "/setup.log").find("c++ -target") != std::string::npos, !c.remove_toolchain);
     }
@@ -126,6 +140,7 @@ TEST(LinkGame, NoStampWhileTheLinkerRunsAndTheEarlierOneBackOnlyAfterAFailure)
         EXPECT_FALSE(stamp_while_linking);
         EXPECT_EQ(result.load(), objects_built ? 1 : 0) << status.title << ": " << error_detail;
         EXPECT_EQ(read_file(folders.user + "/bin/VERSION"), objects_built ? "<missing>" : "RALLOX 0.9");
+        EXPECT_FALSE(exists(folders.user + "/bin/VERSION.earlier"));
     }
 }
 

@@ -85,11 +85,22 @@ struct ScopedEnv {
 };
 
 /// For what only an account without root's rights meets (a file it cannot
-/// open, an entry it cannot remove). Run as root, reruns the current test as
-/// the account nobody (setpriv) in a child process, checks that it passed
-/// there and returns true: the caller then returns at once. Otherwise
-/// returns false and the caller runs the test itself.
-bool ran_as_nobody_in_child();
+/// open, an entry it cannot remove). Run as root on Linux, reruns the current
+/// test in a child process without root's right to pass over a file's
+/// permissions (setpriv drops it), still as root, so that it reaches the test
+/// program wherever the checkout lies; checks that it passed there and
+/// returns true: the caller then returns at once. Otherwise returns false
+/// and the caller runs the test itself.
+bool ran_without_root_rights_in_child();
+/// Makes the file at path unreadable to this process; false where a test
+/// can't (Windows, where Wine and the system show no such permissions).
+bool make_unreadable(const std::string &path);
+/// Makes the file at path one that this process cannot remove: its folder
+/// read-only here (which holds for an account without root's rights), the
+/// file read-only on Windows (which Wine and Windows refuse to delete).
+void keep_from_removal(const std::string &path);
+/// Undoes keep_from_removal.
+void allow_removal(const std::string &path);
 
 /// The path of the running test program.
 std::string this_program();

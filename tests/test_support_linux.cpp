@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -70,17 +71,59 @@ std::string this_program()
     return fs::read_symlink("/proc/self/exe").string();
 }
 
-bool ran_as_nobody_in_child()
+namespace {
+
+// Whether this process passes over a file's permissions: its effective
+// capabilities hold CAP_DAC_OVERRIDE (bit 1) or CAP_DAC_READ_SEARCH (bit 2).
+bool has_root_file_rights()
 {
-    if (geteuid() != 0)
+    std::istringstream status(read_file("/proc/self/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("CapEff:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) & 0x6) != 0;
+    }
+    return geteuid() == 0;
+}
+
+} // namespace
+
+bool ran_without_root_rights_in_child()
+{
+    if (!has_root_file_rights())
         return false;
-    std::vector<std::string> command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    // Root without the rights that pass over a file's permissions: its own
+    // files stay in reach (the test program, in a clone that other accounts
+    // such as nobody cannot enter), while a file's mode binds it as it binds
+    // an ordinary account.
+    std::vector<std::string> command = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner"};
     const std::vector<std::string> test = this_test_command();
     command.insert(command.end(), test.begin(), test.end());
     const RunResult child = run_program(command);
+    if (child.output.find("[==========] Running") == std::string::npos) {
+        // setpriv could not drop the rights here, or the rerun could not reach
+        // the test program (a checkout that root reaches only by those rights).
+        [&] { GTEST_SKIP() << "this case needs root's file rights dropped, which failed here:\n" << child.output; }();
+        return true;
+    }
     EXPECT_EQ(child.exit_code, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test."), std::string::npos) << child.output;
     return true;
+}
+
+bool make_unreadable(const std::string &path)
+{
+    fs::permissions(path, fs::perms::none);
+    return true;
+}
+
+void keep_from_removal(const std::string &path)
+{
+    fs::permissions(fs::path(path).parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+}
+
+void allow_removal(const std::string &path)
+{
+    fs::permissions(fs::path(path).parent_path(), fs::perms::owner_all);
 }
 
 bool make_file_link(const std::string &target, const std::string &link)

@@ -136,11 +136,27 @@ std::string this_program()
     return narrow(std::wstring(self, length));
 }
 
-bool ran_as_nobody_in_child()
+bool ran_without_root_rights_in_child()
 {
-    // No such account here: the cases that need one are left out of the
-    // Windows build (tests/CMakeLists.txt).
+    // Wine checks a file's permissions as the account that runs it; the
+    // cases that need another account are left out of the Windows build, or
+    // run again by CTest without root's rights (tests/CMakeLists.txt).
     return false;
+}
+
+bool make_unreadable(const std::string &)
+{
+    return false;
+}
+
+void keep_from_removal(const std::string &path)
+{
+    SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+void allow_removal(const std::string &path)
+{
+    SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 bool make_file_link(const std::string &, const std::string &)

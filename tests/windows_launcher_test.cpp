@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,18 +99,25 @@ TEST(WindowsLauncher, ConsoleProgramWithItsManifest)
 // letter case, in folders whose names are outside ASCII and outside the ANSI
 // code page; the bundle and the user folder lie there too. In the folder one
 // more game file makes a path longer than 260 characters in the user folder.
+// The folders may also be written \\?\..., the usual way past that limit,
+// which the system takes as it stands: only '\' separates there.
 TEST(WindowsLauncher, HeadlessSetupFromWindowsSpellingsOfNonAsciiFolders)
 {
-    for (const bool installer : {false, true}) {
-        SCOPED_TRACE(installer ? "installer" : "folder");
+    const struct {
+        const char *name;
+        bool installer;
+        const char *prefix;  // before the drive letter, in the environment and on the command line
+    } cases[] = {{"folder", false, ""}, {"installer", true, ""}, {"folder, all written \\\\?\\", false, "\\\\?\\"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         Scene s;
         const std::string long_name = "Extras/" + std::string(240, 'L') + ".dat";
-        if (!installer) {
+        if (!c.installer) {
             write_file(s.store + "/RALLOX/app/" + long_name, "a long name");
             std::ofstream(manifest_path(s.bundle), std::ios::app) << sha256_hex("a long name") << "  " << long_name << "\n";
         }
 
-        const std::string place = backslashed(s.tmp.path) + "\\Ралли Ω";
+        const std::string place = backslashed(s.tmp.path) + "\\Ралли Ω", given = c.prefix + place;
         ASSERT_TRUE(SDL_CreateDirectory(place.c_str())) << SDL_GetError();
         const std::string store = place + "\\Магазин", bundle = place + "\\Комплект", user = place + "\\Игрок";
         const std::string setup = place + "\\установка RALLOX.exe";
@@ -117,20 +125,21 @@ TEST(WindowsLauncher, HeadlessSetupFromWindowsSpellingsOfNonAsciiFolders)
         ASSERT_TRUE(SDL_RenamePath(s.bundle.c_str(), bundle.c_str())) << SDL_GetError();
         ASSERT_TRUE(SDL_RenamePath((s.tmp / "setup_rallox.exe").c_str(), setup.c_str())) << SDL_GetError();
         // Spelled in other letter case than on disk, as a user may type it.
-        std::string source = installer ? place + "\\УСТАНОВКА rallox.EXE" : place + "\\МАГАЗИН\\rallox\\";
-        source[0] = static_cast<char>(SDL_tolower(source[0]));
+        std::string source = c.installer ? given + "\\УСТАНОВКА rallox.EXE" : given + "\\МАГАЗИН\\rallox\\";
+        char &drive = source[SDL_strlen(c.prefix)];
+        drive = static_cast<char>(SDL_tolower(drive));
+        const std::map<std::string, std::string> env = {
+            {"RALLOX_BUNDLE", given + "\\Комплект"}, {"RALLOX_USER", given + "\\Игрок"}};
 
-        const RunResult r = run_program({LAUNCHER_PATH, "--setup-from", source},
-                                        {{"RALLOX_BUNDLE", bundle},
-                                         {"RALLOX_USER", user},
-                                         {"RALLOX_STANDIN_GAME_LOG", s.game_log},
-                                         {"RALLOX_JOBS", "4"}});
+        std::map<std::string, std::string> first_env = env;
+        first_env.insert({{"RALLOX_STANDIN_GAME_LOG", s.game_log}, {"RALLOX_JOBS", "4"}});
+        const RunResult r = run_program({LAUNCHER_PATH, "--setup-from", source}, first_env);
 
         EXPECT_EQ(r.exit_code, 0) << r.output;
-        EXPECT_EQ(has_line(r.output, "Checking your copy of RALLOX: " + long_name), !installer) << r.output;
+        EXPECT_EQ(has_line(r.output, "Checking your copy of RALLOX: " + long_name), !c.installer) << r.output;
         EXPECT_EQ(last_line(r.output), "Built: RALLOX is ready");
         EXPECT_EQ(read_file(user + "/bin/VERSION"), kVersion);
-        if (!installer) {
+        if (!c.installer) {
             EXPECT_EQ(read_file(user + "/game/" + long_name), "a long name");
         }
         EXPECT_TRUE(exists(user + "/game/.gog-checked"));
@@ -138,11 +147,54 @@ TEST(WindowsLauncher, HeadlessSetupFromWindowsSpellingsOfNonAsciiFolders)
         EXPECT_EQ(s.game_lines(true), "rallox\n");
 
         // Built again from the checked copy, over the game built before.
-        const RunResult again = run_program({LAUNCHER_PATH, "--setup-from", "", "--no-launch"},
-                                            {{"RALLOX_BUNDLE", bundle}, {"RALLOX_USER", user}});
+        const RunResult again = run_program({LAUNCHER_PATH, "--setup-from", "", "--no-launch"}, env);
         EXPECT_EQ(again.exit_code, 0) << again.output;
         EXPECT_EQ(last_line(again.output), "Built: RALLOX is ready");
     }
+}
+
+// Started without a console (by a service, a scheduled task, or a tool that
+// starts it detached) and with its standard error sent to a file, the
+// headless run writes its log there all the same: every status line, then
+// the failure. SDL's process start has no detached start, so the test makes
+// this one itself.
+TEST(WindowsLauncher, HeadlessLogReachesAFileWithoutAConsole)
+{
+    Scene s;
+    ASSERT_TRUE(SDL_RemovePath((s.bundle + "/translate.exe").c_str()));
+    const std::string log = s.tmp / "launcher.log";
+    // The launcher inherits this process's own environment; the A functions
+    // take UTF-8 here (the test program's code page).
+    for (const auto &[name, value] : s.environment())
+        SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
+
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+    HANDLE file = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = file;
+    std::string command = "\"" + std::string(LAUNCHER_PATH) + "\" --setup-from \"" + s.store + "\"";
+    PROCESS_INFORMATION launcher = {};
+    const bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                                        nullptr, &startup, &launcher);
+    CloseHandle(file);
+    ASSERT_TRUE(started) << GetLastError();
+    const bool ended = WaitForSingleObject(launcher.hProcess, 120000) == WAIT_OBJECT_0;
+    DWORD exit_code = 0;
+    GetExitCodeProcess(launcher.hProcess, &exit_code);
+    if (!ended)
+        TerminateProcess(launcher.hProcess, 1);
+    CloseHandle(launcher.hThread);
+    CloseHandle(launcher.hProcess);
+    ASSERT_TRUE(ended);
+
+    const RunResult r = {static_cast<int>(exit_code), read_file(log)};
+    EXPECT_TRUE(has_line(r.output, "Checking your copy of RALLOX: Game.exe")) << r.output;
+    EXPECT_TRUE(has_line(r.output, "Translating the game: Game.exe to C, on this computer (a few seconds)")) << r.output;
+    expect_failure(r, s, "Translating failed: cannot start ");
 }
 
 // The launcher's children belong to it: killed in the middle of the

@@ -1,6 +1,7 @@
 // The Windows side of the platform seam, in process: the default user
-// folder, one file under many spellings, reparse points in a tree to remove,
-// and the fan pack's failures through the stand-in curl and tar.
+// folder, one file under many spellings, reparse points in a tree to remove
+// and the tags that make one a link, the fan pack's failures through the
+// stand-in curl and tar, and attributes that the system's copy carries over.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -11,8 +12,10 @@
 
 #include "copy_check.h"
 #include "fan_pack.h"
+#include "fan_pack_registration.h"
 #include "folders.h"
 #include "game_copy_fixture.h"
+#include "link.h"
 #include "platform.h"
 #include "roots.h"
 #include "status.h"
@@ -72,6 +75,13 @@ TEST(WindowsSameFile, OneFileUnderEverySpelling)
         {tmp / "Game/Data", false},
         {tmp / "Game/Data/Missing.dat", false},
     };
+    // Wine's volumes give the 128-bit file id (as NTFS and ReFS do), so the
+    // rows compare those ids.
+    HANDLE handle = CreateFileA(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    FILE_ID_INFO id;
+    EXPECT_TRUE(GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id));
+    CloseHandle(handle);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.other);
         EXPECT_EQ(same_file(file.c_str(), c.other.c_str()), c.same);
@@ -196,6 +206,23 @@ TEST(WindowsFanPack, LinkInModsStopsTheJobAndModsMayBeALink)
     EXPECT_EQ(hash_tree(dir + "/outside"), outside);
 }
 
+// Below a user folder written \\?\..., which the system takes as it stands,
+// mods.txt names the fan pack's folders with '\' alone, as the game opens them.
+TEST(WindowsFanPack, RegisteredBelowAUserFolderWrittenWithTheLongPathPrefix)
+{
+    TempDir tmp;
+    const std::string user = "\\\\?\\" + backslashed(tmp / "user");
+    create_dirs(user.c_str());
+    SDL_strlcpy(user_dir, user.c_str(), sizeof user_dir);
+
+    register_fan_pack((user + "\\mods").c_str());
+
+    EXPECT_EQ(read_file(tmp / "user/mods.txt"), "# RALLOX: folders of fan cars and maps, one per line\n"
+                                                "cars " + user + "\\mods\\Cars\n"
+                                                "maps " + user + "\\mods\\Maps\n");
+    EXPECT_EQ(read_file(tmp / "user/options.txt"), "\nmods = on\n");
+}
+
 // Files of an installed copy may carry the read-only attribute (a copy from
 // a disc, or one the user protected), which the system's copy keeps and
 // which stops a file's removal and replacement. The game folder gets none:
@@ -242,4 +269,65 @@ TEST(WindowsCopyCheck, ReadOnlySourceFilesLeaveNoReadOnlyFileInTheGameFolder)
 
     remove_tree(game.c_str());
     EXPECT_FALSE(exists(game));
+}
+
+// The system's copy gives a helper file's copy in the user folder the
+// source's read-only and hidden attributes, and refuses to write over a file
+// that has them: every later setup's copy would fail. Wine run by root
+// writes over such a file all the same, so CTest runs this case once more
+// without root's rights over files; Wine refuses no copy over a hidden file.
+TEST(WindowsHelperFiles, ReadOnlyOrHiddenCopiesAreReplacedByTheNextSetup)
+{
+    TempDir tmp;
+    use_roots(tmp / "bundle", tmp / "user");
+    const std::string helper = tmp / "bundle/bin/helper.dll", copy = tmp / "user/bin/helper.dll";
+    create_dirs((tmp / "user/bin").c_str());
+    const struct {
+        const char *bytes;
+        DWORD attributes;  // of the bundle's helper file
+    } setups[] = {
+        {"first", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+        {"second", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+        {"third", FILE_ATTRIBUTE_NORMAL},
+        {"fourth", FILE_ATTRIBUTE_READONLY},
+    };
+    for (const auto &setup : setups) {
+        SCOPED_TRACE(setup.bytes);
+        SetFileAttributesA(helper.c_str(), FILE_ATTRIBUTE_NORMAL);
+        write_file(helper, setup.bytes);
+        ASSERT_TRUE(SetFileAttributesA(helper.c_str(), setup.attributes));
+
+        EXPECT_EQ(copy_helper_files(), 1) << status.title << ": " << status.detail;
+
+        EXPECT_EQ(read_file(copy), setup.bytes);
+        // What the next setup meets (Wine carries the attribute over to a
+        // new file only).
+        if (setup.bytes == std::string("first")) {
+            ASSERT_TRUE(GetFileAttributesA(copy.c_str()) & FILE_ATTRIBUTE_READONLY);
+        }
+    }
+}
+
+// Only a reparse point that stands for another entry is a link; cloud files
+// and folders, deduplicated files and app aliases are the entries themselves,
+// and remove_tree goes into them. Wine makes no such reparse points, and its
+// links show the tag 0.
+TEST(WindowsLinks, ReparseTagsThatNameAnotherEntry)
+{
+    const struct {
+        uint32_t tag;
+        bool link;
+    } cases[] = {
+        {IO_REPARSE_TAG_SYMLINK, true},
+        {IO_REPARSE_TAG_MOUNT_POINT, true},  // a junction
+        {0xA000001D, true},                  // a symbolic link made by WSL
+        {0, true},                           // Wine's links
+        {0x9000001A, false},                 // a cloud file or folder (OneDrive)
+        {0x9000601A, false},                 // the same, another variant
+        {0x80000013, false},                 // a deduplicated file
+        {0x8000001B, false},                 // an app alias
+        {0x80000017, false},                 // a compressed (WOF) file
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(reparse_tag_is_link(c.tag), c.link) << std::hex << c.tag;
 }

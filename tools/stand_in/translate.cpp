@@ -140,7 +140,8 @@ std::string statement(Random &random, int unit, int func)
 
 bool write_text(const std::string &dir, const std::string &name, const std::string &text)
 {
-    const std::string path = dir + "/" + name;
+    // Below a Windows path written \\?\... only '\' separates.
+    const std::string path = dir + (dir.rfind("\\\\?\\", 0) == 0 ? "\\" : "/") + name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
