@@ -8,6 +8,7 @@
 #include "automation.h"
 #include "copy_search.h"
 #include "dialog_stand_in.h"
+#include "job_children.h"
 #include "main_loop.h"
 #include "recorded_args.h"
 #include "screens.h"
@@ -86,6 +87,7 @@ struct MainLoop : testing::Test {
         // Whatever job a test started ends before its folders go.
         job_release = 0;
         wait_for_job_end(60000);
+        reopen_job_children();  // the end of a loop refuses starts from then on
     }
 
     // Start screen with a found copy, laid out by one iteration.
