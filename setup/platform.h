@@ -48,8 +48,9 @@ void set_children_outlive_launcher(bool outlive);
 /// the job already). Main thread only.
 void let_game_outlive_launcher(int64_t pid);
 /// Linux, after contain_child_processes: kills every process descended from
-/// this one but the game, and returns once each has ended. Windows: nothing;
-/// the job object ends them when this process ends. Any thread, one at a time.
+/// this one but the game, and returns once each has ended and been reaped
+/// (by its parent, SDL or here). Windows: nothing; the job object ends them
+/// when this process ends. Any thread, one at a time.
 void end_contained_children();
 
 /// Linux: a SIGHUP (its terminal closed) from now on only raises the flag

@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -179,20 +180,19 @@ void end_contained_children()
     // The game is never reaped here, so its pid stays its own (a zombie at
     // worst) and cannot come to name another process.
     const pid_t game = game_pid.load(std::memory_order_acquire);
-    // Kills and scans again until no living descendant is found: a process
-    // may start another between a scan and its kill, and a killed parent's
-    // children come to this process. Nothing is reaped here: SDL reaps its
-    // own children, and the rest are reaped once this process has ended.
+    // Kills and scans again until no descendant is left: a process may start
+    // another between a scan and its kill, and a killed parent's children
+    // come to this process, which reaps them (SDL has reaped the job's own).
     for (;;) {
-        bool living = false;
-        for (const ProcessEntry &entry : descendants_but_the_game(game)) {
-            if (entry.state == 'Z')
-                continue;  // ended; its parent reaps it
-            kill(entry.pid, SIGKILL);
-            living = true;
-        }
-        if (!living)
+        const std::vector<ProcessEntry> found = descendants_but_the_game(game);
+        if (found.empty())
             return;
+        for (const ProcessEntry &entry : found) {
+            // A zombie leader may still have threads running: killed too.
+            kill(entry.pid, SIGKILL);
+            if (entry.state == 'Z' && entry.parent == getpid())
+                waitpid(entry.pid, nullptr, WNOHANG);
+        }
         usleep(1000);
     }
 }

@@ -45,24 +45,28 @@ std::vector<HeldProgram> held_programs(const std::string &record)
     return programs;
 }
 
-// glibc's posix_spawn leaves its own internal signals (from 32 up to
-// SIGRTMIN) ignored in every child, whatever it is asked; no program can
-// use them through glibc, and glibc's sigaddset refuses them.
-uint64_t glibc_internal_signals()
-{
-    uint64_t bits = 0;
-    for (int sig = 32; sig < SIGRTMIN; ++sig)
-        bits |= uint64_t{1} << (sig - 1);
-    return bits;
-}
-
+// A program starts as from a shell: no signal blocked, SIGPIPE (which SDL
+// ignores in the launcher) at its default action, and ignored only what
+// the launcher was started with ignored, as this test program was, and
+// glibc's internal signals (from 32 up to SIGRTMIN), which its posix_spawn
+// leaves ignored in every child, whatever it is asked; no program can use
+// them through glibc.
 void expect_started_as_from_a_shell(const std::vector<HeldProgram> &programs)
 {
+    const uint64_t sigpipe = uint64_t{1} << (SIGPIPE - 1);
+    uint64_t passed_on = 0;
+    for (int sig = 32; sig < SIGRTMIN; ++sig)
+        passed_on |= uint64_t{1} << (sig - 1);
+    const std::string own = read_file("/proc/self/status");
+    const size_t at = own.find("\nSigIgn:");
+    ASSERT_NE(at, std::string::npos);
+    passed_on |= std::stoull(own.substr(at + 9), nullptr, 16) & ~sigpipe;
+
     ASSERT_EQ(programs.size(), 2u);
     for (const HeldProgram &p : programs) {
         EXPECT_EQ(p.blocked, "0000000000000000") << p.role << " started with signals blocked";
-        EXPECT_EQ(std::stoull(p.ignored, nullptr, 16) & ~glibc_internal_signals(), 0u)
-            << p.role << " started with signals ignored: " << p.ignored;
+        const uint64_t ignored = std::stoull(p.ignored, nullptr, 16);
+        EXPECT_EQ(ignored & ~passed_on, 0u) << p.role << " started with signals ignored: " << p.ignored;
     }
 }
 
