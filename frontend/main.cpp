@@ -22,7 +22,9 @@ int main(int argc, char **argv)
     if (options.source_arg) {
         // A quit request by signal ends the job's programs before the launcher.
         end_after_quit_signals(end_job_children);
-        return run_headless(options.source_arg, options.fan_pack, options.no_launch, argv);
+        const int exit_code = run_headless(options.source_arg, options.fan_pack, options.no_launch, argv);
+        wait_for_quit_signal_end();  // a job its end has failed does not end the run with 1
+        return exit_code;
     }
     if (!options.force_window && try_quick_start(argc, argv))
         return 0;

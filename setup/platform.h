@@ -66,3 +66,7 @@ bool hangup_received();
 /// thread starts (they inherit the signals blocked). Windows: nothing; the
 /// job object ends the children when this process ends.
 void end_after_quit_signals(void (*before_end)());
+/// Returns at once unless such a signal has come; then the process ends by
+/// that signal once before_end is done, and this never returns. Called
+/// before the process ends normally, which would cut that end short.
+void wait_for_quit_signal_end();

@@ -24,6 +24,7 @@ namespace {
 bool contained;                // set once at start-up, before any other thread
 std::atomic<pid_t> game_pid;   // 0: no game started
 std::atomic<bool> hangup;      // raised in a signal handler: must be lock-free
+std::atomic<bool> quit_signal_came;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 struct ProcessEntry {
@@ -233,6 +234,7 @@ void end_after_quit_signals(void (*before_end)())
         int sig = 0;
         if (sigwait(&watched, &sig) != 0)
             return;
+        quit_signal_came.store(true);
         before_end();
         sigset_t just_this;
         sigemptyset(&just_this);
@@ -242,4 +244,10 @@ void end_after_quit_signals(void (*before_end)())
         raise(sig);
         _exit(128 + sig);  // not reached: the signal ends the process
     }).detach();
+}
+
+void wait_for_quit_signal_end()
+{
+    while (quit_signal_came.load())
+        pause();  // the watching thread ends the process
 }

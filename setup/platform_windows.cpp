@@ -174,6 +174,7 @@ void let_game_outlive_launcher(int64_t) {}
 // The job object ends the children when this process ends, however it ends.
 void end_contained_children() {}
 void end_after_quit_signals(void (*)()) {}
+void wait_for_quit_signal_end() {}
 
 // No SIGHUP here; a closed console ends the process, and the job the children.
 void quit_on_hangup() {}
