@@ -26,13 +26,11 @@ void start_built_game(int argc, char **argv)
     args[count] = nullptr;
 
     // Not a child of any job: nothing waits for it, and it runs on after the
-    // launcher ends (outside the launcher's kill-on-close job on Windows, and
-    // left alone by the end of the contained children on Linux).
+    // launcher ends (outside the launcher's kill-on-close job on Windows, no
+    // descendant of the launcher on Linux).
     set_children_outlive_launcher(true);
     SDL_Process *process = start_process(args, {.background = true});
     set_children_outlive_launcher(false);
-    if (process) {
-        let_game_outlive_launcher(SDL_GetNumberProperty(SDL_GetProcessProperties(process), SDL_PROP_PROCESS_PID_NUMBER, 0));
+    if (process)
         SDL_DestroyProcess(process);
-    }
 }

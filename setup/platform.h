@@ -40,17 +40,15 @@ void unlock_file(LockHandle lock);
 /// calls it once, on the main thread, before any child starts.
 void contain_child_processes();
 /// While outlive is true, children started belong to no such job and run on
-/// after this process ends (the game). Main thread only, while no other
-/// thread starts children.
+/// after this process ends (the game): on Linux this process is no subreaper
+/// meanwhile, so the game, whose start leaves it without a parent, goes to
+/// init and is no descendant. Main thread only, while no other thread starts
+/// children.
 void set_children_outlive_launcher(bool outlive);
-/// The game just started with process id pid: end_contained_children leaves
-/// it, its session and its children alone (Linux; Windows has let it out of
-/// the job already). Main thread only.
-void let_game_outlive_launcher(int64_t pid);
 /// Linux, after contain_child_processes: kills every process descended from
-/// this one but the game, and returns once each has ended and been reaped
-/// (by its parent, SDL or here). Windows: nothing; the job object ends them
-/// when this process ends. Any thread, one at a time.
+/// this one, and returns once each has ended and been reaped (by its parent,
+/// SDL or here). Windows: nothing; the job object ends them when this
+/// process ends. Any thread, one at a time.
 void end_contained_children();
 
 /// Linux: a SIGHUP (its terminal closed) from now on only raises the flag

@@ -22,7 +22,6 @@
 namespace {
 
 bool contained;                // set once at start-up, before any other thread
-std::atomic<pid_t> game_pid;   // 0: no game started
 std::atomic<bool> hangup;      // raised in a signal handler: must be lock-free
 std::atomic<bool> quit_signal_came;
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -30,12 +29,11 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 struct ProcessEntry {
     pid_t pid;
     pid_t parent;
-    pid_t session;
     char state;  // 'Z': ended, not yet reaped
 };
 
 // Every process /proc shows, from each one's stat line: "pid (name) state
-// ppid pgrp session ...", where the name may hold blanks and parentheses.
+// ppid ...", where the name may hold blanks and parentheses.
 std::vector<ProcessEntry> list_processes()
 {
     std::vector<ProcessEntry> entries;
@@ -57,29 +55,21 @@ std::vector<ProcessEntry> list_processes()
             continue;
         line[length] = '\0';
         const char *after_name = SDL_strrchr(line, ')');
-        ProcessEntry entry = {pid, 0, 0, 0};
-        int group = 0;
-        if (after_name && SDL_sscanf(after_name + 1, " %c %d %d %d", &entry.state, &entry.parent, &group,
-                                     &entry.session) == 4)
+        ProcessEntry entry = {pid, 0, 0};
+        if (after_name && SDL_sscanf(after_name + 1, " %c %d", &entry.state, &entry.parent) == 2)
             entries.push_back(entry);
     }
     closedir(proc);
     return entries;
 }
 
-// This process's descendants, found by their parents, without the game (pid
-// game), its children and the processes of its session: the game started
-// its own session, and what it starts belongs to the user as it does.
-std::vector<ProcessEntry> descendants_but_the_game(pid_t game)
+// This process's descendants, found by their parents.
+std::vector<ProcessEntry> descendants()
 {
     const std::vector<ProcessEntry> all = list_processes();
-    pid_t game_session = -1;
     std::unordered_map<pid_t, std::vector<const ProcessEntry *>> children;
-    for (const ProcessEntry &entry : all) {
+    for (const ProcessEntry &entry : all)
         children[entry.parent].push_back(&entry);
-        if (game != 0 && entry.pid == game)
-            game_session = entry.session;
-    }
     std::vector<ProcessEntry> found;
     std::vector<pid_t> parents = {getpid()};
     // A cycle could only come from a pid reused during the scan; the bound
@@ -88,8 +78,6 @@ std::vector<ProcessEntry> descendants_but_the_game(pid_t game)
         const pid_t parent = parents.back();
         parents.pop_back();
         for (const ProcessEntry *child : children[parent]) {
-            if (child->pid == game || child->session == game_session)
-                continue;
             found.push_back(*child);
             parents.push_back(child->pid);
         }
@@ -167,25 +155,23 @@ void contain_child_processes()
     contained = true;
 }
 
-void set_children_outlive_launcher(bool) {}
-
-void let_game_outlive_launcher(int64_t pid)
+// SDL starts a background child through a child of its own that ends at
+// once: the game then goes to init, not here, and is nobody's to end.
+void set_children_outlive_launcher(bool outlive)
 {
-    game_pid.store(static_cast<pid_t>(pid), std::memory_order_release);
+    if (contained)
+        prctl(PR_SET_CHILD_SUBREAPER, outlive ? 0 : 1);
 }
 
 void end_contained_children()
 {
     if (!contained)
         return;
-    // The game is never reaped here, so its pid stays its own (a zombie at
-    // worst) and cannot come to name another process.
-    const pid_t game = game_pid.load(std::memory_order_acquire);
     // Kills and scans again until no descendant is left: a process may start
     // another between a scan and its kill, and a killed parent's children
     // come to this process, which reaps them (SDL has reaped the job's own).
     for (;;) {
-        const std::vector<ProcessEntry> found = descendants_but_the_game(game);
+        const std::vector<ProcessEntry> found = descendants();
         if (found.empty())
             return;
         for (const ProcessEntry &entry : found) {

@@ -168,9 +168,6 @@ void set_children_outlive_launcher(bool outlive)
         set_job_limits(JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | (outlive ? JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK : 0));
 }
 
-// Left out of the job by set_children_outlive_launcher already.
-void let_game_outlive_launcher(int64_t) {}
-
 // The job object ends the children when this process ends, however it ends.
 void end_contained_children() {}
 void end_after_quit_signals(void (*)()) {}
