@@ -206,18 +206,13 @@ TEST(LauncherEnd, HeadlessRunEndsWhatAFinishedJobLeftRunning)
     const std::string record = s.tmp / "held";
     auto env = s.environment();
     env["RALLOX_STANDIN_TRANSLATE_HELD"] = record;  // no gate: the helper stays up to 120 s
-    SDL_Process *launcher = start_program({LAUNCHER_PATH, "--setup-from", s.store}, env);
-    ASSERT_NE(launcher, nullptr) << SDL_GetError();
-    int exit_code = -1;
-    const bool ended = wait_for_exit(launcher, 120000, &exit_code);
-    if (!ended)
-        SDL_KillProcess(launcher, true);
-    const RunResult result = finish_program(launcher);
+    bool ended = false;
+    const RunResult result = run_program_for(120000, &ended, {LAUNCHER_PATH, "--setup-from", s.store}, env);
     const std::vector<int> left = processes_mentioning(record);
     EXPECT_TRUE(kill_processes_mentioning(record));
 
     ASSERT_TRUE(ended) << result.output;
-    EXPECT_EQ(exit_code, 0) << result.output;
+    EXPECT_EQ(result.exit_code, 0) << result.output;
     EXPECT_EQ(held_programs(record).size(), 2u);
     EXPECT_TRUE(left.empty()) << "the translator's helper runs on";
     EXPECT_EQ(s.game_lines(true), "rallox\n");
