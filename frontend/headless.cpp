@@ -14,7 +14,7 @@ int run_headless(const char *source, bool fan_pack, bool no_launch, char **argv)
     fan_pack_after_build = fan_pack ? 1 : 0;
 
     run_setup_job(nullptr);
-    // Nothing the job started runs on beside the game.
+    // Nothing the job started runs on after it, nor what that left running.
     end_job_children();
 
     if (status.ok.load(std::memory_order_acquire) == 0) {

@@ -23,7 +23,8 @@ int main(int argc, char **argv)
         // A quit request by signal ends the job's programs before the launcher.
         end_after_quit_signals(end_job_children);
         const int exit_code = run_headless(options.source_arg, options.fan_pack, options.no_launch, argv);
-        wait_for_quit_signal_end();  // a job its end has failed does not end the run with 1
+        // A job failed by a quit signal's end does not end the run with 1.
+        wait_for_quit_signal_end();
         return exit_code;
     }
     if (!options.force_window && try_quick_start(argc, argv))

@@ -30,9 +30,9 @@ void destroy_job_child(SDL_Process *child);
 
 /// From now on every start is refused. Kills every recorded child for
 /// certain (a forced kill, which no program can put off) and waits until
-/// each has ended, then ends every other process the launcher contains but
-/// the game (end_contained_children: on Linux what those children started).
-/// The handles stay recorded for their owners to destroy. Runs at the end.
+/// each has ended, then ends what those started (end_contained_children).
+/// The handles stay recorded for their owners to destroy. Runs at the end;
+/// a second call does no harm.
 void end_job_children();
 
 /// Test seam: after end_job_children, lets a test start children again.
