@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include "game_start.h"
+#include "job_children.h"
 #include "setup_job.h"
 #include "status.h"
 
@@ -13,6 +14,8 @@ int run_headless(const char *source, bool fan_pack, bool no_launch, char **argv)
     fan_pack_after_build = fan_pack ? 1 : 0;
 
     run_setup_job(nullptr);
+    // Nothing the job started runs on after it, nor what that left running.
+    end_job_children();
 
     if (status.ok.load(std::memory_order_acquire) == 0) {
         SDL_Log("setup failed: %s: %s", status.title, status.detail);

@@ -5,6 +5,7 @@
 #include "automation.h"
 #include "copy_search.h"
 #include "headless.h"
+#include "job_children.h"
 #include "log_output.h"
 #include "main_loop.h"
 #include "platform.h"
@@ -20,10 +21,17 @@ int main(int argc, char **argv)
     read_version_line();
     const CommandLine options = parse_command_line(argc, argv);
 
-    if (options.source_arg)
-        return run_headless(options.source_arg, options.fan_pack, options.no_launch, argv);
+    if (options.source_arg) {
+        // A quit request by signal ends the job's programs before the launcher.
+        end_after_quit_signals(end_job_children);
+        const int exit_code = run_headless(options.source_arg, options.fan_pack, options.no_launch, argv);
+        // A job failed by a quit signal's end does not end the run with 1.
+        wait_for_quit_signal_end();
+        return exit_code;
+    }
     if (!options.force_window && try_quick_start(argc, argv))
         return 0;
+    quit_on_hangup();  // a closed terminal ends the loop as a closed window does
     if (!open_window())
         return 1;
     find_installed_copy();

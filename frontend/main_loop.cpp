@@ -8,6 +8,7 @@
 #include "fan_pack.h"
 #include "game_start.h"
 #include "job_children.h"
+#include "platform.h"
 #include "screens.h"
 #include "setup_job.h"
 #include "status.h"
@@ -199,6 +200,8 @@ bool run_loop_iteration()
     SDL_Event event;
     while (SDL_PollEvent(&event))
         handle_event(event);
+    if (hangup_received())
+        quit_requested = true;  // as a quit event: its terminal was closed
 
     pick_up_dialog_answer();
     switch_screen_at_job_end();
@@ -227,12 +230,14 @@ void run_window_loop(int argc, char **argv)
     launcher_argv = argv;
     while (run_loop_iteration()) {
     }
-    if (status.done.load(std::memory_order_acquire) == 0) {
-        // The abandoned worker may be inside SDL (a lock, a child process, a
-        // file); shutting SDL down under it is unsafe, so end the process here.
-        // Its programs would outlive it and go on writing into the user
-        // folder, so they end first.
-        end_job_children();
+    // The job's programs, and theirs, would outlive the launcher and go on
+    // writing into the user folder; so would what a finished job left behind.
+    end_job_children();
+    if (status.done.load(std::memory_order_acquire) == 0 || dialog_open) {
+        // The abandoned worker, or the thread waiting for a dialog (whose
+        // program has just ended), may be inside SDL (a lock, a child
+        // process, a file); shutting SDL down under it is unsafe, so end the
+        // process here.
         std::fflush(nullptr);
         std::_Exit(0);
     }

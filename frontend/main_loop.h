@@ -14,17 +14,17 @@ extern PathBuffer dialog_path;         ///< the last dialog's path; empty after 
 /// answer up. Meanwhile no button opens another dialog or starts a job.
 extern bool dialog_open;
 
-/// Runs iterations until the loop ends. When a job still runs then, the
-/// programs it started are ended (end_job_children) and the process ends
-/// here at once (exit code 0) without shutting SDL down under the worker;
-/// otherwise it returns and the caller calls SDL_Quit.
-/// argc and argv are handed on to the game by "Play".
+/// Runs iterations until the loop ends, then ends the programs jobs started
+/// and theirs (end_job_children). When a job still runs, or a dialog is
+/// open, the process ends here at once (exit code 0) without shutting SDL
+/// down under the worker or the dialog's thread; otherwise it returns and
+/// the caller calls SDL_Quit. argc and argv are handed on to the game by "Play".
 void run_window_loop(int argc, char **argv);
 
-/// One iteration: scripted press, events, dialog answer, job end, frame
-/// counter, scale, frame, screenshot hook. False when the loop ends; once
-/// that is decided, the iteration's later activations and its dialog
-/// pick-up are ignored.
+/// One iteration: scripted press, events (a SIGHUP counts as a quit event),
+/// dialog answer, job end, frame counter, scale, frame, screenshot hook.
+/// False when the loop ends; once that is decided, the iteration's later
+/// activations and its dialog pick-up are ignored.
 bool run_loop_iteration();
 
 /// Carries out the action of button index of the last drawn frame; ignored

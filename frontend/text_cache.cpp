@@ -10,7 +10,7 @@ int find_hit(const char *text, int pixel_size, int colour)
 {
     for (int i = 0; i < 96; ++i) {
         const TextCacheEntry &entry = text_cache[i];
-        if (entry.texture && entry.pixel_size == pixel_size && entry.colour == colour &&
+        if (entry.texture && !entry.cut && entry.pixel_size == pixel_size && entry.colour == colour &&
             SDL_strcmp(entry.text, text) == 0)
             return i;
     }
@@ -117,7 +117,9 @@ SDL_Texture *get_text_texture(const char *text, int pixel_size, int colour, int 
         }
     }
 
-    SDL_strlcpy(slot.text, text, sizeof slot.text);
+    // A cut copy would match the request for its first 255 bytes alone and
+    // hand out this longer text's picture.
+    slot.cut = SDL_strlcpy(slot.text, text, sizeof slot.text) >= sizeof slot.text;
     slot.pixel_size = pixel_size;
     slot.colour = colour;
     slot.texture = texture;

@@ -22,6 +22,8 @@ packages=(
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
   libxss-dev libxkbcommon-dev libxtst-dev libdbus-1-dev libudev-dev
   xvfb xauth innoextract curl tar patch openssl python3 python3-fonttools fonts-cantarell
+  # Without a desktop portal, SDL shows the file and folder dialogs through zenity.
+  zenity
 )
 if [ "$target" = windows ]; then
   packages+=(mingw-w64 wine wine64)

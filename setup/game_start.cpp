@@ -26,7 +26,8 @@ void start_built_game(int argc, char **argv)
     args[count] = nullptr;
 
     // Not a child of any job: nothing waits for it, and it runs on after the
-    // launcher ends (outside the launcher's kill-on-close job on Windows).
+    // launcher ends (outside the launcher's kill-on-close job on Windows, no
+    // descendant of the launcher on Linux).
     set_children_outlive_launcher(true);
     SDL_Process *process = start_process(args, {.background = true});
     set_children_outlive_launcher(false);

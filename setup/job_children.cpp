@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform.h"
+
 namespace {
 
 std::mutex children_lock;
@@ -68,6 +70,8 @@ void end_job_children()
         if (SDL_KillProcess(child, true))
             SDL_WaitProcess(child, true, nullptr);
     }
+    // Still under the lock: no start slips in while the rest is found.
+    end_contained_children();
 }
 
 void reopen_job_children()

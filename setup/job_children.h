@@ -1,8 +1,8 @@
 #pragma once
 // The child processes that jobs start (the runner's programs, the compilers,
-// curl), recorded while they live, so that the window's end can end them
-// before the process goes: a killed launcher's children would run on and
-// keep writing into the user folder. The started game is never recorded.
+// curl), recorded while they live, so that the launcher's end can end them,
+// and what they started, before the process goes: they would run on and keep
+// writing into the user folder. The started game is never recorded.
 //
 // One lock guards the record and every wait, kill and destroy of a recorded
 // child: SDL's process handle is not safe across threads, and a child that
@@ -29,9 +29,10 @@ void kill_job_child(SDL_Process *child);
 void destroy_job_child(SDL_Process *child);
 
 /// From now on every start is refused. Kills every recorded child for
-/// certain (a forced kill: children of the worker thread inherit its mask,
-/// which blocks the polite signals) and waits until each has ended. The
-/// handles stay recorded for their owners to destroy. Runs once, at the end.
+/// certain (a forced kill, which no program can put off) and waits until
+/// each has ended, then ends what those started (end_contained_children).
+/// The handles stay recorded for their owners to destroy. Runs at the end;
+/// a second call does no harm.
 void end_job_children();
 
 /// Test seam: after end_job_children, lets a test start children again.

@@ -3,14 +3,97 @@
 
 #include <SDL3/SDL_stdinc.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cpuid.h>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+bool contained;                // set once at start-up, before any other thread
+std::atomic<bool> hangup;      // raised in a signal handler: must be lock-free
+std::atomic<bool> quit_signal_came;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+struct ProcessEntry {
+    pid_t pid;
+    pid_t parent;
+    char state;  // 'Z': ended, not yet reaped
+};
+
+// Every process /proc shows, from each one's stat line: "pid (name) state
+// ppid ...", where the name may hold blanks and parentheses.
+std::vector<ProcessEntry> list_processes()
+{
+    std::vector<ProcessEntry> entries;
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return entries;
+    while (const dirent *item = readdir(proc)) {
+        const pid_t pid = SDL_atoi(item->d_name);
+        if (pid <= 0)
+            continue;
+        char path[64], line[512];
+        SDL_snprintf(path, sizeof path, "/proc/%d/stat", pid);
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;  // gone meanwhile
+        const ssize_t length = read(fd, line, sizeof line - 1);
+        close(fd);
+        if (length <= 0)
+            continue;
+        line[length] = '\0';
+        const char *after_name = SDL_strrchr(line, ')');
+        ProcessEntry entry = {pid, 0, 0};
+        if (after_name && SDL_sscanf(after_name + 1, " %c %d", &entry.state, &entry.parent) == 2)
+            entries.push_back(entry);
+    }
+    closedir(proc);
+    return entries;
+}
+
+// This process's descendants, found by their parents.
+std::vector<ProcessEntry> descendants()
+{
+    const std::vector<ProcessEntry> all = list_processes();
+    std::unordered_map<pid_t, std::vector<const ProcessEntry *>> children;
+    for (const ProcessEntry &entry : all)
+        children[entry.parent].push_back(&entry);
+    std::vector<ProcessEntry> found;
+    std::vector<pid_t> parents = {getpid()};
+    // A cycle could only come from a pid reused during the scan; the bound
+    // stops the walk should one appear.
+    while (!parents.empty() && found.size() <= all.size()) {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        for (const ProcessEntry *child : children[parent]) {
+            found.push_back(*child);
+            parents.push_back(child->pid);
+        }
+    }
+    return found;
+}
+
+bool signal_is_ignored(int sig)
+{
+    struct sigaction current;
+    return sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+} // namespace
 
 bool path_is_link(const char *path)
 {
@@ -92,6 +175,94 @@ void unlock_file(LockHandle lock)
         close(static_cast<int>(lock));
 }
 
-// Children here are not tied to the launcher's lifetime by the system.
-void contain_child_processes() {}
-void set_children_outlive_launcher(bool) {}
+// A subreaper: a descendant whose parent ends is handed to this process,
+// not to init, so the end still finds it (a linker driver's ld, an
+// unpacker's decompressor).
+void contain_child_processes()
+{
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    contained = true;
+}
+
+// SDL starts a background child through a child of its own that ends at
+// once: the game then goes to init, not here, and is nobody's to end.
+void set_children_outlive_launcher(bool outlive)
+{
+    if (contained)
+        prctl(PR_SET_CHILD_SUBREAPER, outlive ? 0 : 1);
+}
+
+void end_contained_children()
+{
+    if (!contained)
+        return;
+    // Kills and scans again until no descendant is left: a process may start
+    // another between a scan and its kill, and a killed parent's children
+    // come to this process, which reaps them (SDL has reaped the job's own).
+    for (;;) {
+        const std::vector<ProcessEntry> found = descendants();
+        if (found.empty())
+            return;
+        for (const ProcessEntry &entry : found) {
+            // A zombie leader may still have threads running: killed too.
+            kill(entry.pid, SIGKILL);
+            if (entry.state == 'Z' && entry.parent == getpid())
+                waitpid(entry.pid, nullptr, WNOHANG);
+        }
+        usleep(1000);
+    }
+}
+
+void quit_on_hangup()
+{
+    if (signal_is_ignored(SIGHUP))
+        return;
+    struct sigaction action = {};
+    action.sa_handler = [](int) { hangup.store(true, std::memory_order_release); };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+bool hangup_received()
+{
+    return hangup.exchange(false, std::memory_order_acq_rel);
+}
+
+void end_after_quit_signals(void (*before_end)())
+{
+    sigset_t watched;
+    sigemptyset(&watched);
+    bool any = false;
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
+        if (!signal_is_ignored(sig)) {
+            sigaddset(&watched, sig);
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    // Blocked here, and so in every thread started later, the signals wait
+    // for the watching thread instead of ending the process on the spot.
+    pthread_sigmask(SIG_BLOCK, &watched, nullptr);
+    std::thread([watched, before_end] {
+        int sig = 0;
+        if (sigwait(&watched, &sig) != 0)
+            return;
+        quit_signal_came.store(true);
+        before_end();
+        sigset_t just_this;
+        sigemptyset(&just_this);
+        sigaddset(&just_this, sig);
+        signal(sig, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+        raise(sig);
+        _exit(128 + sig);  // not reached: the signal ends the process
+    }).detach();
+}
+
+void wait_for_quit_signal_end()
+{
+    while (quit_signal_came.load())
+        pause();  // the watching thread ends the process
+}

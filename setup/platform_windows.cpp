@@ -267,3 +267,15 @@ void set_children_outlive_launcher(bool outlive)
     if (children_job)
         set_job_limits(JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | (outlive ? JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK : 0));
 }
+
+// The job object ends the children when this process ends, however it ends.
+void end_contained_children() {}
+void end_after_quit_signals(void (*)()) {}
+void wait_for_quit_signal_end() {}
+
+// No SIGHUP here; a closed console ends the process, and the job the children.
+void quit_on_hangup() {}
+bool hangup_received()
+{
+    return false;
+}

@@ -8,6 +8,7 @@
 #include "automation.h"
 #include "copy_search.h"
 #include "dialog_stand_in.h"
+#include "job_children.h"
 #include "main_loop.h"
 #include "recorded_args.h"
 #include "screens.h"
@@ -86,6 +87,7 @@ struct MainLoop : testing::Test {
         // Whatever job a test started ends before its folders go.
         job_release = 0;
         wait_for_job_end(60000);
+        reopen_job_children();  // the end of a loop refuses starts from then on
     }
 
     // Start screen with a found copy, laid out by one iteration.
@@ -589,7 +591,9 @@ TEST_F(MainLoop, UserEventWithoutAPressDoesNothing)
     EXPECT_EQ(current_screen, SCREEN_START);
 }
 
-TEST_F(MainLoop, LeavingWhileAJobRunsEndsTheProcessWithoutReturning)
+// A worker that still runs, or the thread that waits for an open dialog,
+// may be inside SDL: the process ends without shutting SDL down under it.
+TEST_F(MainLoop, LeavingWhileAJobRunsOrADialogIsOpenEndsTheProcessWithoutReturning)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -598,6 +602,17 @@ TEST_F(MainLoop, LeavingWhileAJobRunsEndsTheProcessWithoutReturning)
             push(of_type(SDL_EVENT_QUIT));
             run_window_loop(0, nullptr);
             std::exit(3);  // returned to main, which would shut SDL down under the worker
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            start_with_copy();
+            push(key(SDLK_DOWN));
+            push(key(SDLK_RETURN));  // the installer's dialog, held open
+            run_loop_iteration();
+            push(of_type(SDL_EVENT_QUIT));
+            run_window_loop(0, nullptr);
+            std::exit(opened_dialogs().size() == 1 ? 3 : 4);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -113,18 +114,35 @@ TEST_F(TextCache, SizeAndColourArePartOfTheKey)
     EXPECT_EQ(used_slots(), 4);
 }
 
+// A slot keeps the first 255 bytes of its text. A text that did not fit is
+// drawn whole, and its slot matches no request: not the same text again, and
+// not the 255 bytes it kept (the layout measures "word1 word2", then draws
+// "word1").
 TEST_F(TextCache, TextBeyondTheSlotSizeRendersWholeAndNeverHits)
 {
+    struct Case {
+        const char *name;
+        size_t first, then;  // lengths of two requests of 'W's, in this order
+        bool hit;            // the second gets the first's texture
+    };
+    const Case cases[] = {
+        {"300 bytes twice", 300, 300, false},
+        {"255 bytes after a longer text beginning with them", 256, 255, false},
+        {"255 bytes twice", 255, 255, true},
+    };
     int glyph_width = 0, h = 0;
     get_text_texture("W", 20, 0xFFFFFF, &glyph_width, &h);
-    const std::string long_text(300, 'W');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_text_cache();
+        int first_width = 0, width = 0;
+        SDL_Texture *first = get_text_texture(std::string(c.first, 'W').c_str(), 20, 0xFFFFFF, &first_width, &h);
+        SDL_Texture *then = get_text_texture(std::string(c.then, 'W').c_str(), 20, 0xFFFFFF, &width, &h);
 
-    int width = 0;
-    SDL_Texture *first = get_text_texture(long_text.c_str(), 20, 0xFFFFFF, &width, &h);
-    SDL_Texture *second = get_text_texture(long_text.c_str(), 20, 0xFFFFFF, &width, &h);
-
-    EXPECT_EQ(width, 300 * glyph_width);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(used_slots(), 3);
-    EXPECT_EQ(SDL_strlen(text_cache[94].text), 255u);
+        EXPECT_EQ(first_width, static_cast<int>(c.first) * glyph_width);
+        EXPECT_EQ(width, static_cast<int>(c.then) * glyph_width);
+        EXPECT_EQ(then == first, c.hit);
+        EXPECT_EQ(used_slots(), c.hit ? 1 : 2);
+        EXPECT_EQ(SDL_strlen(text_cache[95].text), std::min<size_t>(c.first, 255));
+    }
 }

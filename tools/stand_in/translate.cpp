@@ -3,17 +3,100 @@
 // The description is a small file of Python assignments (UNITS = 12, ...);
 // the sources' constants come from the executable's bytes, so another
 // Game.exe gives another funcs.h, and the same input gives the same bytes.
+//
+// For tests, on Linux:
+//   RALLOX_STANDIN_TRANSLATE_HELD  a file: the translator first starts a
+//       helper of its own ("translate.exe held-helper <file> <output
+//       folder>"), which lets go of the translator's output and stays for
+//       at most 120 s, or until RALLOX_STANDIN_TRANSLATE_GATE exists. Each
+//       appends one line to the file: its role, its pid, and the SigBlk and
+//       SigIgn masks of /proc/self/status as it started; the translator
+//       writes its line once the helper's is there.
+//   RALLOX_STANDIN_TRANSLATE_GATE  a file: with HELD set, the translator
+//       itself waits for it too (at most 120 s) before it translates.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#endif
+
 namespace {
+
+#ifndef _WIN32
+// The value of a "Name:\tvalue" line of /proc/self/status; "?" when missing.
+std::string status_field(const std::string &status, const std::string &name)
+{
+    const size_t at = status.find("\n" + name + ":");
+    if (at == std::string::npos)
+        return "?";
+    const size_t begin = status.find_first_not_of(" \t", at + name.size() + 2);
+    return begin == std::string::npos ? "?" : status.substr(begin, status.find('\n', begin) - begin);
+}
+
+// "<role> <pid> <SigBlk> <SigIgn>", appended in one write.
+void record_start(const char *record, const char *role, const std::string &status)
+{
+    const std::string line = std::string(role) + " " + std::to_string(getpid()) + " " +
+                             status_field(status, "SigBlk") + " " + status_field(status, "SigIgn") + "\n";
+    const int fd = open(record, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        std::perror("translate: record");
+    close(fd);
+}
+
+void wait_for_gate()
+{
+    const char *gate = std::getenv("RALLOX_STANDIN_TRANSLATE_GATE");
+    struct stat info;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < limit && !(gate && *gate && stat(gate, &info) == 0))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// The translator's own child, as a real one's helper: it lets go of the
+// output, which the launcher reads to its end, and runs on by itself.
+int run_held_helper(const char *record, const std::string &status)
+{
+    record_start(record, "helper", status);
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2})
+        dup2(null, fd);
+    wait_for_gate();
+    return 0;
+}
+
+void start_held_helper(const char *record, const char *out_dir)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const char *args[] = {"/proc/self/exe", "held-helper", record, out_dir, nullptr};
+        char self[4096];
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length > 0) {
+            self[length] = '\0';
+            args[0] = self;
+        }
+        execv(args[0], const_cast<char **>(args));
+        _exit(127);
+    }
+}
+#endif
 
 struct Settings {
     int units = 4;
@@ -156,6 +239,25 @@ bool write_text(const std::string &dir, const std::string &name, const std::stri
 
 int main(int argc, char **argv)
 {
+#ifndef _WIN32
+    const std::string status = [] {
+        std::string text;
+        return read_bytes("/proc/self/status", text) ? text : std::string();
+    }();
+    if (argc == 4 && std::strcmp(argv[1], "held-helper") == 0)
+        return run_held_helper(argv[2], status);
+    if (const char *record = std::getenv("RALLOX_STANDIN_TRANSLATE_HELD"); record && *record && argc == 4) {
+        start_held_helper(record, argv[3]);
+        std::string lines;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < limit &&
+               !(read_bytes(record, lines) && lines.find("helper ") != std::string::npos))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        record_start(record, "translator", status);
+        if (const char *gate = std::getenv("RALLOX_STANDIN_TRANSLATE_GATE"); gate && *gate)
+            wait_for_gate();
+    }
+#endif
     if (argc != 4) {
         std::fprintf(stderr, "usage: translate.exe <Game.exe> <build description> <output folder>\n");
         return 2;

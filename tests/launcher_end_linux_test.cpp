@@ -1,0 +1,248 @@
+// The launcher's end on Linux: when it is asked to quit (a closed window,
+// SIGTERM, SIGHUP, SIGINT) or ends after its work, no program a job started
+// runs on, nor any program those started; the game runs on. And every
+// program a job starts begins with no signal blocked or ignored, from the
+// window's worker thread as from the headless run's main thread.
+//
+// The stand-in translator starts a helper of its own and both record their
+// signal masks (tools/stand_in/translate.cpp).
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "headless_scene.h"
+#include "main_loop.h"
+#include "platform.h"
+#include "process_runner.h"
+#include "recorded_args.h"
+#include "roots.h"
+#include "screens.h"
+#include "window_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct HeldProgram {
+    std::string role;
+    int pid = 0;
+    std::string blocked, ignored;  // SigBlk and SigIgn as it started
+};
+
+std::vector<HeldProgram> held_programs(const std::string &record)
+{
+    std::vector<HeldProgram> programs;
+    std::istringstream lines(read_file(record));
+    for (HeldProgram p; lines >> p.role >> p.pid >> p.blocked >> p.ignored;)
+        programs.push_back(p);
+    return programs;
+}
+
+// A program starts as from a shell: no signal blocked, SIGPIPE (which SDL
+// ignores in the launcher) at its default action, and ignored only what
+// the launcher was started with ignored, as this test program was, and
+// glibc's internal signals (from 32 up to SIGRTMIN), which its posix_spawn
+// leaves ignored in every child, whatever it is asked; no program can use
+// them through glibc.
+void expect_started_as_from_a_shell(const std::vector<HeldProgram> &programs)
+{
+    const uint64_t sigpipe = uint64_t{1} << (SIGPIPE - 1);
+    uint64_t passed_on = 0;
+    for (int sig = 32; sig < SIGRTMIN; ++sig)
+        passed_on |= uint64_t{1} << (sig - 1);
+    const std::string own = read_file("/proc/self/status");
+    const size_t at = own.find("\nSigIgn:");
+    ASSERT_NE(at, std::string::npos);
+    passed_on |= std::stoull(own.substr(at + 9), nullptr, 16) & ~sigpipe;
+
+    ASSERT_EQ(programs.size(), 2u);
+    for (const HeldProgram &p : programs) {
+        EXPECT_EQ(p.blocked, "0000000000000000") << p.role << " started with signals blocked";
+        const uint64_t ignored = std::stoull(p.ignored, nullptr, 16);
+        EXPECT_EQ(ignored & ~passed_on, 0u) << p.role << " started with signals ignored: " << p.ignored;
+    }
+}
+
+pid_t process_id(SDL_Process *process)
+{
+    return static_cast<pid_t>(SDL_GetNumberProperty(SDL_GetProcessProperties(process), SDL_PROP_PROCESS_PID_NUMBER, 0));
+}
+
+// The scene, with the translator holding itself and its helper at a gate
+// the test opens only at its end.
+struct HeldTranslation {
+    Scene s;
+    std::string record = s.tmp / "held";
+    std::string gate = s.tmp / "gate";
+
+    std::map<std::string, std::string> environment() const
+    {
+        auto env = s.environment();
+        env["RALLOX_STANDIN_TRANSLATE_HELD"] = record;
+        env["RALLOX_STANDIN_TRANSLATE_GATE"] = gate;
+        return env;
+    }
+
+    // The window on the offscreen driver, pressing "Use the copy found here"
+    // on the copy in the usual folder under HOME.
+    std::map<std::string, std::string> window_environment() const
+    {
+        const std::string home = s.tmp / "home";
+        fs::create_directories(home + "/GOG Games");
+        fs::rename(s.store + "/RALLOX/app", home + "/GOG Games/RALLOX");
+        auto env = environment();
+        env["HOME"] = home;
+        env["SDL_VIDEODRIVER"] = "offscreen";
+        env["SDL_RENDER_DRIVER"] = "software";
+        env["RALLOX_LAUNCHER_PRESS"] = "0";
+        env["LSAN_OPTIONS"] = "detect_leaks=0";  // the GL driver leaks at exit, unloaded by then
+        return env;
+    }
+
+    // Starts the launcher, waits until the translator and its helper are
+    // held, sends sig, and returns whether it ended (its exit code in
+    // exit_code) and what of the scene was left running.
+    bool quit_while_held(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
+                         int sig, int *exit_code, std::vector<int> *left)
+    {
+        SDL_Process *launcher = start_program(args, env);
+        EXPECT_NE(launcher, nullptr) << SDL_GetError();
+        if (!launcher)
+            return false;
+        const bool held = wait_until([&] { return held_programs(record).size() == 2; }, 60000);
+        EXPECT_TRUE(held) << "the translation was not reached";
+        kill(process_id(launcher), sig);
+        const bool ended = wait_for_exit(launcher, 60000, exit_code);
+        if (!ended)
+            SDL_KillProcess(launcher, true);
+        const RunResult result = finish_program(launcher);
+        *left = processes_mentioning(s.tmp.path);
+        write_file(gate, "");  // whatever is still held would go on now
+        EXPECT_TRUE(kill_processes_mentioning(s.tmp.path));
+        EXPECT_TRUE(ended) << result.output;
+        return ended;
+    }
+};
+
+// "Play" as the window does it, in a process (this test program, started
+// again) that contains its children as the launcher does: a helper that a
+// finished job's translator left running, then the built screen, Return on
+// "Play" and the end of the loop.
+void play_in_a_contained_process(const std::string &dir)
+{
+    contain_child_processes();
+    open_test_window();
+    reset_window_state();
+    SDL_strlcpy(user_dir, dir.c_str(), sizeof user_dir);
+    write_file(dir + "/Game.exe", "MZ");
+    write_file(dir + "/build.py", "UNITS = 0\n");
+    fs::create_directories(dir + "/gen");
+    const std::string exe = dir + "/Game.exe", description = dir + "/build.py", gen = dir + "/gen";
+    const char *translate[] = {STAND_IN_BUNDLE "/translate.exe", exe.c_str(), description.c_str(), gen.c_str(), nullptr};
+    ASSERT_EQ(run_logged_process(translate), 0) << error_detail;
+    ASSERT_EQ(held_programs(dir + "/held").size(), 2u);
+
+    current_screen = SCREEN_BUILT;
+    ASSERT_TRUE(run_loop_iteration());  // lays out "Play", selected
+    SDL_Event key;
+    SDL_zero(key);
+    key.type = SDL_EVENT_KEY_DOWN;
+    key.key.key = SDLK_RETURN;
+    SDL_PushEvent(&key);
+    run_window_loop(0, nullptr);  // returns: no job runs, no dialog is open
+}
+
+} // namespace
+
+// Closing the window is SDL's quit event, which SDL also makes of SIGTERM;
+// a closed terminal (SIGHUP) counts the same. The launcher ends with 0,
+// and neither the translator nor its helper is left.
+TEST(LauncherEnd, QuitRequestToTheWindowDuringTheTranslation)
+{
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        HeldTranslation t;
+        int exit_code = -1;
+        std::vector<int> left;
+        if (!t.quit_while_held({LAUNCHER_PATH, "--setup"}, t.window_environment(), sig, &exit_code, &left))
+            continue;
+        EXPECT_EQ(exit_code, 0);
+        EXPECT_TRUE(left.empty()) << left.size() << " still running";
+        expect_started_as_from_a_shell(held_programs(t.record));  // started from the worker thread
+    }
+}
+
+// A headless run asked to quit ends the job's programs and theirs, then
+// ends by the signal as it would have.
+TEST(LauncherEnd, QuitSignalToAHeadlessRunDuringTheTranslation)
+{
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        HeldTranslation t;
+        int exit_code = 0;
+        std::vector<int> left;
+        if (!t.quit_while_held({LAUNCHER_PATH, "--setup-from", t.s.store, "--no-launch"}, t.environment(), sig,
+                               &exit_code, &left))
+            continue;
+        EXPECT_EQ(exit_code, -sig);
+        EXPECT_TRUE(left.empty()) << left.size() << " still running";
+        expect_started_as_from_a_shell(held_programs(t.record));  // started from the main thread
+    }
+}
+
+// A job's program may leave one of its own running after it ended (a
+// helper of the translator's): it ends before the headless run starts the
+// game and exits.
+TEST(LauncherEnd, HeadlessRunEndsWhatAFinishedJobLeftRunning)
+{
+    Scene s;
+    const std::string record = s.tmp / "held";
+    auto env = s.environment();
+    env["RALLOX_STANDIN_TRANSLATE_HELD"] = record;  // no gate: the helper stays up to 120 s
+    bool ended = false;
+    const RunResult result = run_program_for(120000, &ended, {LAUNCHER_PATH, "--setup-from", s.store}, env);
+    const std::vector<int> left = processes_mentioning(record);
+    EXPECT_TRUE(kill_processes_mentioning(record));
+
+    ASSERT_TRUE(ended) << result.output;
+    EXPECT_EQ(result.exit_code, 0) << result.output;
+    EXPECT_EQ(held_programs(record).size(), 2u);
+    EXPECT_TRUE(left.empty()) << "the translator's helper runs on";
+    EXPECT_EQ(s.game_lines(true), "rallox\n");
+}
+
+// After "Play" the loop ends: what a finished job left running ends with
+// it, and the game, held at its gate, runs on.
+TEST(LauncherEnd, PlayEndsWhatAJobLeftRunningButNotTheGame)
+{
+    if (const char *dir = std::getenv("RALLOX_TEST_CONTAINED_IN")) {
+        play_in_a_contained_process(dir);
+        return;
+    }
+    TempDir tmp;
+    fs::create_directories(tmp / "bin");
+    fs::copy_file(TOOL_ARG_RECORDER, tmp / "bin/rallox.exe");
+    const RunResult child = run_program(this_test_command(), {{"RALLOX_TEST_CONTAINED_IN", tmp.path},
+                                                              {"RALLOX_STANDIN_TRANSLATE_HELD", tmp / "held"},
+                                                              {"RALLOX_TEST_ARGS_FILE", tmp / "args"},
+                                                              {"RALLOX_TEST_GATE", tmp / "game-gate"},
+                                                              {"LSAN_OPTIONS", "detect_leaks=0"}});
+    const std::vector<int> helper = processes_mentioning(tmp / "held");
+    const std::vector<int> game = processes_mentioning(tmp / "bin/rallox.exe");
+    write_file(tmp / "game-gate", "");
+    const bool game_recorded = wait_for_record(tmp / "args", 60000);
+    EXPECT_TRUE(kill_processes_mentioning(tmp.path));
+
+    EXPECT_EQ(child.exit_code, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test."), std::string::npos) << child.output;
+    EXPECT_TRUE(helper.empty()) << "the translator's helper runs on";
+    EXPECT_EQ(game.size(), 1u) << "the game did not run on";
+    EXPECT_TRUE(game_recorded);
+}
