@@ -10,6 +10,7 @@
 
 #include "game_copy_fixture.h"
 #include "headless_scene.h"
+#include "platform.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -195,6 +196,19 @@ TEST(HeadlessSetup, KilledDuringTheCompilationThenResumedFromTheCheckedCopy)
     finish_program(launcher);
     EXPECT_FALSE(exists(s.user + "/bin/VERSION"));
     EXPECT_TRUE(exists(s.user + "/game/.gog-checked"));
+    // A compiler the kill caught between its start and its own program still
+    // shares the launcher's lock for that moment, which a busy machine draws out.
+    const std::string lock_path = s.user + "/launcher.lock";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            LockHandle lock = no_lock;
+            char reason[256];
+            if (lock_file(lock_path.c_str(), &lock, reason, sizeof reason) != LockResult::taken)
+                return false;
+            unlock_file(lock);
+            return true;
+        },
+        60000));
 
     RunResult r = s.launch({"--setup-from", ""});
     EXPECT_EQ(r.exit_code, 0) << r.output;
