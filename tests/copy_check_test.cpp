@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "copy_check.h"
+#include "manifest.h"
 #include "copy_check_fixture.h"
 #include "folder_listings.h"
 #include "game_copy_fixture.h"
@@ -212,7 +213,7 @@ TEST(CopyCheck, StopsAtTheFirstFailingEntry)
         const std::string listed = manifest[k].path;
         PathBuffer on_disk;
         FolderListings listings;
-        ASSERT_EQ(resolve_game_path(listings, (tmp / "copy").c_str(), listed.c_str(), on_disk), 1);
+        ASSERT_EQ(resolve_game_path(listings, (tmp / "copy").c_str(), listed.c_str(), on_disk), Resolved::found);
         if (c.fault == Fault::missing) {
             fs::remove(on_disk);
         } else if (c.fault == Fault::damaged) {
