@@ -68,3 +68,9 @@ void find_installed_copy()
     }
     copy_found = 0;
 }
+
+void reset_copy_search()
+{
+    copy_found = 0;
+    found_copy_path[0] = '\0';
+}

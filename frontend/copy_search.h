@@ -12,3 +12,7 @@ extern int copy_found;              ///< 1 after a hit
 /// when it exists; three fixed Windows folders, which count when they exist.
 /// The first hit wins. Without HOME and USERPROFILE only the first is tried.
 void find_installed_copy();
+
+// Test seams: the product never calls or sets these.
+/// No copy found.
+void reset_copy_search();

@@ -215,7 +215,7 @@ bool run_loop_iteration()
         SDL_Delay(10);
         return !quit_requested;
     }
-    ui_scale = static_cast<float>(height) / 600.0f;
+    ui_scale = static_cast<float>(height) / design_height;
     const float logical_width = static_cast<float>(width) / ui_scale;
 
     draw_frame(logical_width);
@@ -241,4 +241,11 @@ void run_window_loop(int argc, char **argv)
         std::fflush(nullptr);
         std::_Exit(0);
     }
+}
+
+void reset_main_loop()
+{
+    dialog_done.store(0);
+    dialog_path[0] = '\0';
+    dialog_open = false;
 }

@@ -40,3 +40,7 @@ void start_job(SDL_ThreadFunction body);
 /// Answer of both dialogs, on any thread: keeps the first chosen path and
 /// raises dialog_done, also after a cancel or an error.
 void SDLCALL dialog_result_callback(void *userdata, const char *const *filelist, int filter);
+
+// Test seams: the product never calls or sets these.
+/// No dialog open and no answer pending: the loop as at start.
+void reset_main_loop();

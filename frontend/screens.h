@@ -45,3 +45,7 @@ void draw_frame(float logical_width);
 /// Rebuilds the button list of current_screen (copy_found decides the start
 /// screen's), clamps selected_button into it and draws the buttons.
 void lay_out_buttons(float logical_width);
+
+// Test seams: the product never calls or sets these.
+/// The start screen with its first button selected and no buttons laid out.
+void reset_screens();

@@ -130,3 +130,12 @@ SDL_Texture *get_text_texture(const char *text, int pixel_size, int colour, int 
     *out_height = height;
     return texture;
 }
+
+void reset_text_cache()
+{
+    for (TextCacheEntry &entry : text_cache) {
+        if (entry.texture)
+            SDL_DestroyTexture(entry.texture);
+        entry = {};
+    }
+}

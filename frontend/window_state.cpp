@@ -12,3 +12,9 @@ int font_pixel_size(int size)
 {
     return static_cast<int>(ui_scale * static_cast<float>(size));
 }
+
+void reset_window_state()
+{
+    ui_scale = 1.0f;
+    frame_counter = 0;
+}

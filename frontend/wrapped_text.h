@@ -1,7 +1,7 @@
 #pragma once
 // Paragraph layout: breaks a text into lines at blanks so no line is wider
 // than a given width, starts a new line at every newline, and draws the
-// lines at the left margin x = 48. Sizes and positions in logical units.
+// lines at the left margin. Sizes and positions in logical units.
 // Main thread only, while a frame is drawn.
 
 /// Receives each finished line and its top (logical units), in order.

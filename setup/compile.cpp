@@ -16,6 +16,7 @@ std::atomic<int> compile_cycles{0};
 
 namespace {
 
+constexpr char compile_failed[] = "Compiling failed";
 constexpr int max_numbered_units = 60;
 constexpr int max_slots = 16;
 
@@ -217,7 +218,7 @@ int compile_units()
 {
     CompilePaths paths;
     if (!form_paths(paths) || !list_units(paths)) {
-        set_status("Compiling failed", error_detail);
+        set_status(compile_failed, error_detail);
         return 0;
     }
     job_count = choose_job_count(SDL_getenv("RALLOX_JOBS"), SDL_GetNumLogicalCPUCores());
@@ -235,7 +236,7 @@ int compile_units()
     reap_slots();
 
     if (loop.compile_failed) {
-        set_status("Compiling failed", error_detail);
+        set_status(compile_failed, error_detail);
         return 0;
     }
     return 1;

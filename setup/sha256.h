@@ -13,8 +13,6 @@ struct Sha256Context {
     uint64_t block_len;
 };
 
-extern unsigned char hash_read_buffer[65536];
-
 void sha256_init(Sha256Context *ctx);
 void sha256_update(Sha256Context *ctx, const void *data, uint64_t length);
 void sha256_final(Sha256Context *ctx, unsigned char digest[32]);
@@ -23,8 +21,6 @@ void digest_to_hex(const unsigned char digest[32], char *hex);
 int sha256_file(const char *path, char *hex);
 
 enum class Sha256Engine { portable, sha_extensions };
-/// Which compression the process uses (decided on first use).
-Sha256Engine sha256_engine();
 /// Forces a compression path (tests and benchmarks). Returns false when the
 /// CPU lacks what it needs.
 bool sha256_select_engine(Sha256Engine engine);

@@ -74,7 +74,7 @@ struct MainLoop : testing::Test {
     void SetUp() override
     {
         open_test_window();
-        reset_window_state();
+        reset_front_end();
         reset_dialogs();
         SDL_strlcpy(user_dir, user.path.c_str(), sizeof user_dir);
         SDL_strlcpy(bundle_dir, bundle.path.c_str(), sizeof bundle_dir);
@@ -417,7 +417,7 @@ TEST_F(MainLoop, OneDialogAtATime)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        reset_window_state();
+        reset_front_end();
         reset_dialogs();
         source_path[0] = '\0';
         start_with_copy();
@@ -490,7 +490,7 @@ TEST_F(MainLoop, NothingActsOnceTheIterationEndsTheLoop)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        reset_window_state();
+        reset_front_end();
         source_path[0] = '\0';
         copy_found = 1;
         SDL_strlcpy(found_copy_path, "/copies/RALLOX", sizeof found_copy_path);

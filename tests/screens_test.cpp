@@ -20,7 +20,7 @@ struct Screens : testing::Test {
     {
         open_test_window();
         reset_text_cache();
-        reset_window_state();
+        reset_front_end();
     }
 
     // Draws the frame at ui_scale 1 on the 1000 x 600 window and reads it back.

@@ -46,7 +46,7 @@ std::vector<DWORD> held_pids(const std::string &held)
     resolve_folders();
     read_version_line();
     open_test_window();
-    reset_window_state();
+    reset_front_end();
     SDL_strlcpy(source_path, SDL_getenv("RALLOX_TEST_SOURCE"), sizeof source_path);
     start_job(run_setup_job);
     const std::string held = SDL_getenv("RALLOX_STANDIN_ZIG_HELD");
