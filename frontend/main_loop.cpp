@@ -245,6 +245,8 @@ void run_window_loop(int argc, char **argv)
 
 void reset_main_loop()
 {
+    launcher_argc = 0;
+    launcher_argv = nullptr;
     dialog_done.store(0);
     dialog_path[0] = '\0';
     dialog_open = false;

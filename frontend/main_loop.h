@@ -42,5 +42,6 @@ void start_job(SDL_ThreadFunction body);
 void SDLCALL dialog_result_callback(void *userdata, const char *const *filelist, int filter);
 
 // Test seams: the product never calls or sets these.
-/// No dialog open and no answer pending: the loop as at start.
+/// No dialog open, no answer pending and no launcher arguments: the loop as
+/// at start.
 void reset_main_loop();

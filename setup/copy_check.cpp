@@ -11,6 +11,7 @@
 #include "paths.h"
 #include "platform.h"
 #include "sha256.h"
+#include "stamps.h"
 #include "status.h"
 
 namespace {
@@ -201,7 +202,7 @@ int copy_verified(CopyCheck &check, const ManifestEntry &entry, const char *sour
     // copy an earlier stamp vouched for: a check that fails or is killed
     // from here on leaves no stamp, so the next start checks again.
     if (!check.game_changed) {
-        SDL_RemovePath(check.stamp);
+        drop_check_stamp(check.stamp);
         check.game_changed = true;
     }
     if (!SDL_RenamePath(temporary, dest.path)) {
@@ -279,7 +280,7 @@ int check_game_copy(const char *root)
             return 0;
     }
 
-    SDL_SaveFile(check.stamp, version_line, SDL_strlen(version_line));
+    write_check_stamp(check.stamp);
     set_progress(1.0);
     return 1;
 }

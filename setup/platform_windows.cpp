@@ -145,16 +145,20 @@ char separator_below(const char *folder)
 
 bool cpu_has_sha_extensions()
 {
-    int regs[4];
+    // The feature bits as GCC's cpuid.h names them, which can't be included
+    // beside intrin.h (both define __cpuid).
+    constexpr int bit_SSSE3 = 1 << 9;     // leaf 1, ECX
+    constexpr int bit_SSE4_1 = 1 << 19;   // leaf 1, ECX
+    constexpr int bit_SHA = 1 << 29;      // leaf 7, EBX
+    int regs[4];  // EAX, EBX, ECX, EDX
     __cpuid(regs, 0);
     if (regs[0] < 7)
         return false;
     __cpuid(regs, 1);
-    const bool ssse3 = (regs[2] & (1 << 9)) != 0, sse41 = (regs[2] & (1 << 19)) != 0;
-    if (!ssse3 || !sse41)
+    if (!(regs[2] & bit_SSSE3) || !(regs[2] & bit_SSE4_1))
         return false;
     __cpuidex(regs, 7, 0);
-    return (regs[1] & (1 << 29)) != 0;  // EBX bit 29: SHA
+    return (regs[1] & bit_SHA) != 0;
 }
 
 void clear_read_only(const char *path)

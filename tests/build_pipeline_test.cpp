@@ -11,6 +11,7 @@
 #include "build_stage_support.h"
 #include "compile.h"
 #include "link.h"
+#include "stamps.h"
 #include "process_runner.h"
 #include "roots.h"
 #include "sha256.h"

@@ -10,6 +10,7 @@
 #include "build_stage_support.h"
 #include "compile.h"
 #include "link.h"
+#include "stamps.h"
 #include "platform.h"
 #include "process_runner.h"
 #include "roots.h"
