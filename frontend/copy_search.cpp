@@ -2,9 +2,9 @@
 
 #include <SDL3/SDL.h>
 
-#include "folders.h"
-#include "layout.h"
-#include "paths.h"
+#include "setup/folders.h"
+#include "setup/layout.h"
+#include "setup/paths.h"
 
 PathBuffer found_copy_path;
 int copy_found;

@@ -2,7 +2,7 @@
 
 #include <SDL3/SDL.h>
 
-#include "platform.h"
+#include "setup/platform.h"
 
 namespace {
 

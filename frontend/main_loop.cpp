@@ -5,14 +5,15 @@
 
 #include "automation.h"
 #include "copy_search.h"
-#include "fan_pack.h"
-#include "game_start.h"
-#include "job_children.h"
-#include "platform.h"
 #include "screens.h"
-#include "setup_job.h"
-#include "status.h"
 #include "window_state.h"
+
+#include "setup/fan_pack.h"
+#include "setup/game_start.h"
+#include "setup/job_children.h"
+#include "setup/platform.h"
+#include "setup/setup_job.h"
+#include "setup/status.h"
 
 std::atomic<int> dialog_done;
 PathBuffer dialog_path;

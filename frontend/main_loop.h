@@ -4,7 +4,7 @@
 #include <SDL3/SDL.h>
 #include <atomic>
 
-#include "roots.h"
+#include "setup/roots.h"
 
 /// Raised by dialog_result_callback (release) after it wrote dialog_path;
 /// the loop tests it (acquire) before reading the path, then lowers it.

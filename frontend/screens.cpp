@@ -3,10 +3,11 @@
 #include <SDL3/SDL.h>
 
 #include "copy_search.h"
-#include "status.h"
 #include "text_cache.h"
 #include "window_state.h"
 #include "wrapped_text.h"
+
+#include "setup/status.h"
 
 const char *const button_labels[7] = {
     "Use the copy found here",

@@ -3,14 +3,15 @@
 #include <SDL3/SDL.h>
 
 #include "embedded_font.h"
-#include "folders.h"
-#include "game_start.h"
-#include "layout.h"
-#include "paths.h"
-#include "roots.h"
-#include "stamps.h"
 #include "user_folder.h"
 #include "window_state.h"
+
+#include "setup/folders.h"
+#include "setup/game_start.h"
+#include "setup/layout.h"
+#include "setup/paths.h"
+#include "setup/roots.h"
+#include "setup/stamps.h"
 
 void resolve_folders()
 {

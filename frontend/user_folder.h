@@ -1,6 +1,6 @@
 #pragma once
 // Where the user folder lies when RALLOX_USER is not set.
-#include "roots.h"
+#include "setup/roots.h"
 
 /// Writes the default user folder into out (truncating):
 /// "$APPDATA/rallox-native" when APPDATA is set (even empty), else

@@ -5,7 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "paths.h"
+#include "setup/paths.h"
 
 // A cut result fills the whole buffer, so every path joined below it is cut
 // too and the setup fails on that before writing into the folder.

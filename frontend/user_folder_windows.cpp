@@ -6,8 +6,8 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "folders.h"
-#include "paths.h"
+#include "setup/folders.h"
+#include "setup/paths.h"
 
 namespace {
 
