@@ -145,11 +145,7 @@ char separator_below(const char *folder)
 
 bool cpu_has_sha_extensions()
 {
-    // The feature bits as GCC's cpuid.h names them, which can't be included
-    // beside intrin.h (both define __cpuid).
-    constexpr int bit_SSSE3 = 1 << 9;     // leaf 1, ECX
-    constexpr int bit_SSE4_1 = 1 << 19;   // leaf 1, ECX
-    constexpr int bit_SHA = 1 << 29;      // leaf 7, EBX
+    // The feature bits are cpuid.h's, which mingw's intrin.h brings in.
     int regs[4];  // EAX, EBX, ECX, EDX
     __cpuid(regs, 0);
     if (regs[0] < 7)
