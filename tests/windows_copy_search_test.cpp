@@ -51,7 +51,8 @@ TEST(WindowsCopySearch, FirstHitInOrder)
         // find_game_dir walked into, spelled as the listing spells it.
         std::string expected;
     };
-    // clang-format off: a row a case reads better than a line a field
+    // A row a case reads better than a line a field.
+    // clang-format off
     const Case cases[] = {
         {"the user folder's copy comes first", {"user/game/data/Game.exe"}, {"C:/GOG Games/RALLOX/readme.txt"},
          "home", nullptr, false, "@/game|data"},
