@@ -2,7 +2,9 @@
 
 #include <SDL3/SDL.h>
 
+// windows.h first: the other Windows headers build on it.
 #include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
 

@@ -4,7 +4,9 @@
 
 #include <SDL3/SDL_stdinc.h>
 
+// windows.h first: the other Windows headers build on it.
 #include <windows.h>
+
 #include <intrin.h>
 
 #include <cstdio>

@@ -3,7 +3,9 @@
 // command lines.
 #include "test_support.h"
 
+// windows.h first: the other Windows headers build on it.
 #include <windows.h>
+
 #include <tlhelp32.h>
 #include <winternl.h>
 
