@@ -27,7 +27,7 @@ void take_screenshot(const char *file_name)
     SDL_DestroySurface(surface);
 }
 
-} // namespace
+}  // namespace
 
 void read_automation_variables()
 {

@@ -12,10 +12,7 @@ int copy_found;
 namespace {
 
 constexpr const char *home_candidates[] = {
-    "GOG Games/RALLOX",
-    "Games/Heroic/RALLOX",
-    "Games/gog/rallox",
-    "Games/rallox/drive_c/GOG Games/RALLOX",
+    "GOG Games/RALLOX", "Games/Heroic/RALLOX", "Games/gog/rallox", "Games/rallox/drive_c/GOG Games/RALLOX",
     "GOG Games/Rallox",
 };
 
@@ -33,7 +30,7 @@ void take_hit(const char *path)
     copy_found = 1;
 }
 
-} // namespace
+}  // namespace
 
 void find_installed_copy()
 {

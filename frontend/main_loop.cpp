@@ -138,7 +138,7 @@ bool waits_for_the_dialog(ButtonAction action)
                            action == ACTION_CHOOSE_FOLDER || action == ACTION_ADD_FAN_PACK);
 }
 
-} // namespace
+}  // namespace
 
 void activate_button(int index)
 {

@@ -9,7 +9,7 @@
 /// Raised by dialog_result_callback (release) after it wrote dialog_path;
 /// the loop tests it (acquire) before reading the path, then lowers it.
 extern std::atomic<int> dialog_done;
-extern PathBuffer dialog_path;         ///< the last dialog's path; empty after a cancel or an error
+extern PathBuffer dialog_path;  ///< the last dialog's path; empty after a cancel or an error
 /// Main thread: raised when a dialog opens, lowered when the loop picks its
 /// answer up. Meanwhile no button opens another dialog or starts a job.
 extern bool dialog_open;

@@ -46,13 +46,9 @@ constexpr float bottom_gap = 36;
 constexpr const char *intro_text =
     "The off-road racer from 2000, rebuilt for today's computers. It needs your own copy of RALLOX "
     "from GOG: this builds the game from it, once, on this computer.";
-constexpr const char *prompt_text =
-    "Show it where your copy is: the GOG installer, or the folder it was installed in.";
+constexpr const char *prompt_text = "Show it where your copy is: the GOG installer, or the folder it was installed in.";
 
-void set_colour(Fill fill)
-{
-    SDL_SetRenderDrawColor(renderer, fill.r, fill.g, fill.b, 255);
-}
+void set_colour(Fill fill) { SDL_SetRenderDrawColor(renderer, fill.r, fill.g, fill.b, 255); }
 
 void fill_rect(float x, float y, float w, float h)
 {
@@ -87,7 +83,7 @@ void draw_progress_bar(double progress, float logical_width)
     }
 }
 
-} // namespace
+}  // namespace
 
 void lay_out_buttons(float logical_width)
 {

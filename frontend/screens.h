@@ -27,13 +27,13 @@ struct ButtonRect {
 
 extern const char *const button_labels[7];  ///< indexed by ButtonAction
 
-extern Screen current_screen;         ///< switched by the loop; starts as SCREEN_START
+extern Screen current_screen;  ///< switched by the loop; starts as SCREEN_START
 /// The buttons of the last drawn frame, which the next iteration's input is
 /// judged against. Entries from button_count on are stale.
 extern ButtonRect button_rects[8];
 extern ButtonAction button_actions[8];
 extern int button_count;
-extern int selected_button;           ///< moved freely by input, clamped by each layout
+extern int selected_button;  ///< moved freely by input, clamped by each layout
 
 /// Draws the whole frame of current_screen at logical_width (the window's
 /// width in logical units): header, the screen's block from a copy of the

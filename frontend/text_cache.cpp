@@ -76,7 +76,7 @@ void render_glyphs(const char *text, int colour, int ascent, int width, int heig
     }
 }
 
-} // namespace
+}  // namespace
 
 SDL_Texture *get_text_texture(const char *text, int pixel_size, int colour, int *out_width, int *out_height)
 {

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 struct TextCacheEntry {
-    char text[256];            ///< truncating copy of the text
-    bool cut;                  ///< text did not fit: the slot matches no request
+    char text[256];  ///< truncating copy of the text
+    bool cut;        ///< text did not fit: the slot matches no request
     int32_t pixel_size;
     int32_t colour;            ///< 0xRRGGBB
     SDL_Texture *texture;      ///< null: the slot is free

@@ -25,7 +25,7 @@ void roaming_app_data(char *out, size_t size)
     CoTaskMemFree(wide);
 }
 
-} // namespace
+}  // namespace
 
 // A cut result fills the whole buffer, so every path joined below it is cut
 // too and the setup fails on that before writing into the folder.

@@ -24,10 +24,10 @@ void draw_line(void *context, const char *line, float top)
 
 bool is_separator(char c) { return c == ' ' || c == '\n'; }
 
-} // namespace
+}  // namespace
 
-float lay_out_wrapped_text(float top, float max_width, const char *text, int size, int colour,
-                           WrappedLineSink sink, void *context)
+float lay_out_wrapped_text(float top, float max_width, const char *text, int size, int colour, WrappedLineSink sink,
+                           void *context)
 {
     if (text[0] == '\0')
         return 0;

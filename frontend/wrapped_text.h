@@ -13,5 +13,5 @@ using WrappedLineSink = void (*)(void *context, const char *line, float top);
 float draw_wrapped_text(float top, float max_width, const char *text, int size, int colour);
 
 /// The layout of draw_wrapped_text with the drawing of each line handed to sink.
-float lay_out_wrapped_text(float top, float max_width, const char *text, int size, int colour,
-                           WrappedLineSink sink, void *context);
+float lay_out_wrapped_text(float top, float max_width, const char *text, int size, int colour, WrappedLineSink sink,
+                           void *context);

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "copy_check.h"
-#include "manifest.h"
 #include "folder_listings.h"
 #include "folders.h"
 #include "fuzz_support.h"
+#include "manifest.h"
 #include "roots.h"
 #include "sha256.h"
 #include "status.h"
@@ -83,8 +83,8 @@ std::vector<Entry> parse_model(const std::string &input)
             end = text.size();
         const std::string line = text.substr(start, end - start);
         if (line.size() >= manifest_format::min_entry_length)
-            entries.push_back({line.substr(0, manifest_format::digest_length),
-                               line.substr(manifest_format::path_offset, 255)});
+            entries.push_back(
+                {line.substr(0, manifest_format::digest_length), line.substr(manifest_format::path_offset, 255)});
         start = end + 1;
     }
     return entries;
@@ -288,7 +288,7 @@ void check_copy(const std::string &scratch)
     FUZZ_RULE(others == after, "the check writes nothing outside the game folder");
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

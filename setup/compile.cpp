@@ -119,10 +119,26 @@ bool start_unit(const CompilePaths &paths, CompileSlot &slot, CompileLoop &loop)
     joins.join(object_paths[unit], paths.obj_dir, object_name);
     if (!no_path_cut(joins))
         return false;
-    const char *args[] = {paths.compiler, "cc", "-target", "x86_64-windows-gnu", "-std=gnu11", "-O2", "-w",
-                          "-DCPU_FAST_MEM", "-fno-strict-aliasing", "-fno-omit-frame-pointer",
-                          "-fno-slp-vectorize", "-I", paths.include_dir, "-I", paths.gen_dir, "-c", source, "-o",
-                          object_paths[unit], nullptr};
+    const char *args[] = {paths.compiler,
+                          "cc",
+                          "-target",
+                          "x86_64-windows-gnu",
+                          "-std=gnu11",
+                          "-O2",
+                          "-w",
+                          "-DCPU_FAST_MEM",
+                          "-fno-strict-aliasing",
+                          "-fno-omit-frame-pointer",
+                          "-fno-slp-vectorize",
+                          "-I",
+                          paths.include_dir,
+                          "-I",
+                          paths.gen_dir,
+                          "-c",
+                          source,
+                          "-o",
+                          object_paths[unit],
+                          nullptr};
     slot.process = start_captured_process(args);
     if (!slot.process) {
         SDL_snprintf(error_detail, sizeof error_detail, "cannot start the compiler: %s", SDL_GetError());
@@ -206,7 +222,7 @@ void reap_slots()
     }
 }
 
-} // namespace
+}  // namespace
 
 int choose_job_count(const char *jobs_env, int cores)
 {

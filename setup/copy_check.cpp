@@ -231,7 +231,7 @@ int check_entry(CopyCheck &check, const ManifestEntry &entry)
     return copy_verified(check, entry, source, dest);
 }
 
-} // namespace
+}  // namespace
 
 Resolved resolve_game_path(FolderListings &listings, const char *root, const char *manifest_path, char *out)
 {

@@ -13,15 +13,12 @@ struct FolderListings;
 /// destination, loses a read-only attribute it took from its source, is
 /// hashed there and renamed over the listed name only when it matches;
 /// each folder of the destination reuses an entry whose name matches without
-/// regard to case, else takes the manifest's spelling ('\' written as '/'). A file that already is its own destination (same device and inode),
-/// and every file when nothing is copied, is hashed where it stands. Each
-/// folder is listed once per call.
-/// 1: every entry passed, stamp written (its failure ignored), progress 1.
-/// 0: the first failing entry set the status; files copied so far stay, and
-/// the stamp is gone once a file in the game folder was replaced. A path that
-/// does not fit its buffer fails with "Could not copy the game's files" and
-/// "path too long: <its beginning>" before anything is written there.
-/// The user's copy under root is only read.
+/// regard to case, else takes the manifest's spelling ('\' written as '/'). A file that already is its own destination
+/// (same device and inode), and every file when nothing is copied, is hashed where it stands. Each folder is listed
+/// once per call. 1: every entry passed, stamp written (its failure ignored), progress 1. 0: the first failing entry
+/// set the status; files copied so far stay, and the stamp is gone once a file in the game folder was replaced. A path
+/// that does not fit its buffer fails with "Could not copy the game's files" and "path too long: <its beginning>"
+/// before anything is written there. The user's copy under root is only read.
 int check_game_copy(const char *root);
 
 enum class Resolved { found, missing, too_long };

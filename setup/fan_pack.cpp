@@ -54,8 +54,8 @@ enum class DownloadEnd { going, stalled, too_large, too_slow };
 // Watches a running download for a server that stops sending, never stops,
 // or sends too little to ever finish.
 struct DownloadWatch {
-    int64_t size_limit;       // INT64_MAX when nothing was listed to go by
-    int64_t last_size = -1;   // -1 until the file is there
+    int64_t size_limit;      // INT64_MAX when nothing was listed to go by
+    int64_t last_size = -1;  // -1 until the file is there
     Uint64 last_change_ms;
     int64_t window_start_size = 0;
     Uint64 window_start_ms;
@@ -74,10 +74,7 @@ DownloadWatch watch_download(int64_t listed_bytes)
     return {.size_limit = limit, .last_change_ms = now, .window_start_ms = now};
 }
 
-Uint64 milliseconds(int seconds)
-{
-    return static_cast<Uint64>(seconds) * 1000;
-}
+Uint64 milliseconds(int seconds) { return static_cast<Uint64>(seconds) * 1000; }
 
 // A few bytes now and then restart the stall limit each time: the floor
 // asks for floor_bytes in every window of floor_seconds.
@@ -152,7 +149,7 @@ int mods_is_plain(const char *mods_dir, const char *title, const char *archive_n
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 DownloadLimits download_limits = {
     .stall_seconds = 60, .extra_bytes = int64_t{64} << 20, .floor_bytes = int64_t{64} << 10, .floor_seconds = 120};
@@ -302,7 +299,7 @@ int fetch_and_unpack(FanPackRun &run, const FanPackEntry &entry, const char *bas
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int run_fan_pack_job()
 {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr char unpack_failed[] = "Could not unpack the installer";
 
-} // namespace
+}  // namespace
 
 int unpack_installer()
 {

@@ -51,7 +51,7 @@ SDL_EnumerationResult SDLCALL copy_helper_file_callback(void *userdata, const ch
     return SDL_ENUM_CONTINUE;
 }
 
-} // namespace
+}  // namespace
 
 int link_game()
 {
@@ -73,7 +73,8 @@ int link_game()
 
     const char *args[128];
     int count = 0;
-    for (const char *arg : {(const char *)linker, "c++", "-target", "x86_64-windows-gnu", "-o", (const char *)executable})
+    for (const char *arg :
+         {(const char *)linker, "c++", "-target", "x86_64-windows-gnu", "-o", (const char *)executable})
         args[count++] = arg;
     for (int i = 0; i < unit_count; ++i)
         args[count++] = object_paths[i];

@@ -14,10 +14,7 @@ namespace {
 constexpr char download_incomplete[] = "The download is incomplete";
 constexpr int first_room = 128;
 
-void fail_manifest_missing()
-{
-    set_status(download_incomplete, "its list of the game's files is missing");
-}
+void fail_manifest_missing() { set_status(download_incomplete, "its list of the game's files is missing"); }
 
 // A table that cannot be created or grown is dropped whole: checking against
 // a partial list would pass a copy that was never fully checked.
@@ -67,7 +64,7 @@ bool read_manifest_text(char *text)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool read_manifest_line(const char *line, ManifestEntry *entry)
 {

@@ -12,11 +12,11 @@ namespace manifest_format {
 inline constexpr size_t digest_length = 64;
 inline constexpr size_t path_offset = 66;
 inline constexpr size_t min_entry_length = path_offset + 1;
-} // namespace manifest_format
+}  // namespace manifest_format
 
 struct ManifestEntry {
-    DigestHex digest;   ///< the line's first 64 bytes as they stand
-    char path[256];     ///< relative path as the manifest spells it, cut at 255
+    DigestHex digest;  ///< the line's first 64 bytes as they stand
+    char path[256];    ///< relative path as the manifest spells it, cut at 255
 };
 
 extern ManifestEntry *manifest_entries;  ///< null until loaded; kept for the process

@@ -96,7 +96,7 @@ LockResult lock_failed(DWORD error, char *reason, size_t capacity)
     return LockResult::failed;
 }
 
-} // namespace
+}  // namespace
 
 bool path_is_link(const char *path)
 {
@@ -106,9 +106,8 @@ bool path_is_link(const char *path)
     wchar_t wide[kWidePath];
     if (!widen(path, wide))
         return false;
-    for (size_t len = wcslen(wide); len > 1 && (wide[len - 1] == L'/' || wide[len - 1] == L'\\') &&
-                                    wide[len - 2] != L':';
-         --len)
+    for (size_t len = wcslen(wide);
+         len > 1 && (wide[len - 1] == L'/' || wide[len - 1] == L'\\') && wide[len - 2] != L':'; --len)
         wide[len - 1] = L'\0';
     const DWORD attributes = GetFileAttributesW(wide);
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -140,10 +139,7 @@ bool same_file(const char *a, const char *b)
     return identify(a, &ia) && identify(b, &ib) && ia == ib;
 }
 
-char separator_below(const char *folder)
-{
-    return SDL_strncmp(folder, "\\\\?\\", 4) == 0 ? '\\' : '/';
-}
+char separator_below(const char *folder) { return SDL_strncmp(folder, "\\\\?\\", 4) == 0 ? '\\' : '/'; }
 
 bool cpu_has_sha_extensions()
 {
@@ -179,7 +175,8 @@ void make_replaceable(const char *path)
     if (!widen(path, wide))
         return;
     const DWORD attributes = GetFileAttributesW(wide);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & blocking) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & blocking) &&
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         SetFileAttributesW(wide, attributes & ~blocking);
 }
 
@@ -212,8 +209,9 @@ LockResult lock_file(const char *path, LockHandle *lock, char *reason, size_t ca
     // No security attributes, so the handle is not inherited: a child holding
     // it (curl, a compiler, the game) would keep the lock after the launcher
     // ended. Every sharing mode, so that the lock and not the open decides.
-    HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE file =
+        CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return lock_failed(GetLastError(), reason, capacity);
     OVERLAPPED at_start = {};
@@ -277,7 +275,4 @@ void wait_for_quit_signal_end() {}
 
 // No SIGHUP here; a closed console ends the process, and the job the children.
 void quit_on_hangup() {}
-bool hangup_received()
-{
-    return false;
-}
+bool hangup_received() { return false; }

@@ -48,8 +48,8 @@ namespace {
 // The stages in order; the job's result.
 int build_game()
 {
-    if (!prepare_game_copy() || !translate_game() || !check_translation() || !compile_units() ||
-        !link_game() || !copy_helper_files())
+    if (!prepare_game_copy() || !translate_game() || !check_translation() || !compile_units() || !link_game() ||
+        !copy_helper_files())
         return 0;
     write_build_stamp();
 
@@ -58,7 +58,7 @@ int build_game()
     return fan_pack_after_build ? run_fan_pack_job() : 1;
 }
 
-} // namespace
+}  // namespace
 
 int SDLCALL run_setup_job(void *)
 {

@@ -32,7 +32,7 @@ CompressFn pick_compress()
     return chosen;
 }
 
-} // namespace
+}  // namespace
 
 bool sha256_select_engine(Sha256Engine wanted)
 {

@@ -3,8 +3,8 @@
 // implementations, chosen once at run time: x86 SHA extensions when the CPU
 // has them, else portable C++. sha256_file uses one shared 64 KiB buffer, so
 // only one thread (the job's) may call it at a time.
-#include <cstdint>
 #include "roots.h"
+#include <cstdint>
 
 struct Sha256Context {
     uint32_t hash_state[8];

@@ -20,10 +20,7 @@ bool build_is_current()
     return current && SDL_GetPathInfo(game_path, nullptr);
 }
 
-bool write_version_stamp(const char *path)
-{
-    return SDL_SaveFile(path, version_line, SDL_strlen(version_line));
-}
+bool write_version_stamp(const char *path) { return SDL_SaveFile(path, version_line, SDL_strlen(version_line)); }
 
 void write_build_stamp()
 {
@@ -57,17 +54,8 @@ void end_build_stamp_aside(const BuildStampAside &aside, bool linked)
         SDL_RenamePath(aside.aside, aside.stamp);
 }
 
-bool check_stamp_present(const char *path)
-{
-    return SDL_GetPathInfo(path, nullptr);
-}
+bool check_stamp_present(const char *path) { return SDL_GetPathInfo(path, nullptr); }
 
-void write_check_stamp(const char *path)
-{
-    write_version_stamp(path);
-}
+void write_check_stamp(const char *path) { write_version_stamp(path); }
 
-void drop_check_stamp(const char *path)
-{
-    SDL_RemovePath(path);
-}
+void drop_check_stamp(const char *path) { SDL_RemovePath(path); }

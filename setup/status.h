@@ -10,9 +10,9 @@ struct SDL_Mutex;
 struct SetupStatus {
     char title[256];
     char detail[1024];
-    double progress;            ///< 0..1, or negative for "amount unknown"
-    std::atomic<int> ok;        ///< 1 success, 0 failure; valid once done is 1
-    std::atomic<int> done;      ///< 1 when the job has finished
+    double progress;        ///< 0..1, or negative for "amount unknown"
+    std::atomic<int> ok;    ///< 1 success, 0 failure; valid once done is 1
+    std::atomic<int> done;  ///< 1 when the job has finished
 };
 
 extern SetupStatus status;      ///< starts as empty texts, progress -1, ok 1, done 1

@@ -15,7 +15,7 @@ namespace {
 constexpr char translation_mismatch[] = "The translation doesn't match this download";
 constexpr char translate_failed[] = "Translating failed";
 
-} // namespace
+}  // namespace
 
 int translate_game()
 {

@@ -24,7 +24,8 @@ std::vector<ManifestLine> read_manifest(const std::string &path)
     std::istringstream text(read_file(path));
     for (std::string line; std::getline(text, line);)
         if (line.size() >= manifest_format::min_entry_length)
-            lines.push_back({line.substr(0, manifest_format::digest_length), line.substr(manifest_format::path_offset)});
+            lines.push_back(
+                {line.substr(0, manifest_format::digest_length), line.substr(manifest_format::path_offset)});
     return lines;
 }
 

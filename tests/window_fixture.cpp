@@ -7,9 +7,9 @@
 #include "main_loop.h"
 #include "screens.h"
 #include "startup.h"
-#include "window_state.h"
 #include "status.h"
 #include "text_cache.h"
+#include "window_state.h"
 
 void open_test_window()
 {

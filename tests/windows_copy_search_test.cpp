@@ -35,7 +35,7 @@ std::string search()
     return copy_found == 1 ? std::string(found_copy_path) : "<none>";
 }
 
-} // namespace
+}  // namespace
 
 TEST(WindowsCopySearch, FirstHitInOrder)
 {
