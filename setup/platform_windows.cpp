@@ -155,29 +155,26 @@ bool cpu_has_sha_extensions()
     return (regs[1] & bit_SHA) != 0;
 }
 
-void clear_read_only(const char *path)
+namespace {
+
+// A link's attributes are left alone: changing them could reach what it names.
+void clear_attributes(const char *path, DWORD cleared)
 {
-    // A link's attribute is left alone: changing it could reach what it names.
     wchar_t wide[kWidePath];
     if (!widen(path, wide))
         return;
     const DWORD attributes = GetFileAttributesW(wide);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        SetFileAttributesW(wide, attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & cleared) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        SetFileAttributesW(wide, attributes & ~cleared);
 }
+
+}  // namespace
+
+void clear_read_only(const char *path) { clear_attributes(path, FILE_ATTRIBUTE_READONLY); }
 
 void make_replaceable(const char *path)
 {
-    // A link's attributes are left alone: changing them could reach what it names.
-    constexpr DWORD blocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    wchar_t wide[kWidePath];
-    if (!widen(path, wide))
-        return;
-    const DWORD attributes = GetFileAttributesW(wide);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & blocking) &&
-        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        SetFileAttributesW(wide, attributes & ~blocking);
+    clear_attributes(path, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 }
 
 bool standard_error_is_file_or_pipe()
