@@ -10,6 +10,25 @@ const char *shot_prefix;
 int stable_frames;
 int previous_screen = -1;
 
+namespace {
+
+// Reads the whole render target back and saves it as a BMP. Failures are
+// silent: no surface, no file.
+void take_screenshot(const char *file_name)
+{
+    // Called before SDL_RenderPresent. The offscreen driver's software and GL
+    // renderers still hold the frame after presenting too, but a swapped GPU
+    // back buffer (D3D's flip model) is undefined, so the frame is read while
+    // it is certainly still in the target.
+    SDL_Surface *surface = SDL_RenderReadPixels(renderer, nullptr);
+    if (!surface)
+        return;
+    SDL_SaveBMP(surface, file_name);
+    SDL_DestroySurface(surface);
+}
+
+}  // namespace
+
 void read_automation_variables()
 {
     shot_prefix = SDL_getenv("RALLOX_LAUNCHER_SHOT");
@@ -43,15 +62,10 @@ bool screenshot_hook()
     return current_screen == SCREEN_BUILT || current_screen == SCREEN_FAILED;
 }
 
-void take_screenshot(const char *file_name)
+void reset_automation()
 {
-    // Called before SDL_RenderPresent. The offscreen driver's software and GL
-    // renderers still hold the frame after presenting too, but a swapped GPU
-    // back buffer (D3D's flip model) is undefined, so the frame is read while
-    // it is certainly still in the target.
-    SDL_Surface *surface = SDL_RenderReadPixels(renderer, nullptr);
-    if (!surface)
-        return;
-    SDL_SaveBMP(surface, file_name);
-    SDL_DestroySurface(surface);
+    press_button = nullptr;
+    shot_prefix = nullptr;
+    stable_frames = 0;
+    previous_screen = -1;
 }

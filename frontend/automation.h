@@ -23,6 +23,6 @@ void push_scripted_press();
 /// saves the file. True when the loop is to end right after this frame.
 bool screenshot_hook();
 
-/// Reads the whole render target back and saves it as a BMP. Failures are
-/// silent: no surface, no file.
-void take_screenshot(const char *file_name);
+// Test seams: the product never calls or sets these.
+/// No automation variables, and the frame count of the screenshot hook as at start.
+void reset_automation();

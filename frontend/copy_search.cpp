@@ -2,9 +2,9 @@
 
 #include <SDL3/SDL.h>
 
-#include "folders.h"
-#include "layout.h"
-#include "paths.h"
+#include "setup/folders.h"
+#include "setup/layout.h"
+#include "setup/paths.h"
 
 PathBuffer found_copy_path;
 int copy_found;
@@ -12,10 +12,7 @@ int copy_found;
 namespace {
 
 constexpr const char *home_candidates[] = {
-    "GOG Games/RALLOX",
-    "Games/Heroic/RALLOX",
-    "Games/gog/rallox",
-    "Games/rallox/drive_c/GOG Games/RALLOX",
+    "GOG Games/RALLOX", "Games/Heroic/RALLOX", "Games/gog/rallox", "Games/rallox/drive_c/GOG Games/RALLOX",
     "GOG Games/Rallox",
 };
 
@@ -33,7 +30,7 @@ void take_hit(const char *path)
     copy_found = 1;
 }
 
-} // namespace
+}  // namespace
 
 void find_installed_copy()
 {
@@ -67,4 +64,10 @@ void find_installed_copy()
         }
     }
     copy_found = 0;
+}
+
+void reset_copy_search()
+{
+    copy_found = 0;
+    found_copy_path[0] = '\0';
 }

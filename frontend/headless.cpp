@@ -2,10 +2,10 @@
 
 #include <SDL3/SDL.h>
 
-#include "game_start.h"
-#include "job_children.h"
-#include "setup_job.h"
-#include "status.h"
+#include "setup/game_start.h"
+#include "setup/job_children.h"
+#include "setup/setup_job.h"
+#include "setup/status.h"
 
 int run_headless(const char *source, bool fan_pack, bool no_launch, char **argv)
 {

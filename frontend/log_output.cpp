@@ -2,7 +2,7 @@
 
 #include <SDL3/SDL.h>
 
-#include "platform.h"
+#include "setup/platform.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void SDLCALL write_log_line(void *, int, SDL_LogPriority priority, const char *m
     write_standard_error_line(priority_prefix(priority), message);
 }
 
-} // namespace
+}  // namespace
 
 void log_to_redirected_standard_error()
 {

@@ -5,12 +5,13 @@
 #include "automation.h"
 #include "copy_search.h"
 #include "headless.h"
-#include "job_children.h"
 #include "log_output.h"
 #include "main_loop.h"
-#include "platform.h"
 #include "startup.h"
-#include "status.h"
+
+#include "setup/job_children.h"
+#include "setup/platform.h"
+#include "setup/status.h"
 
 int main(int argc, char **argv)
 {

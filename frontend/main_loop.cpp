@@ -5,14 +5,15 @@
 
 #include "automation.h"
 #include "copy_search.h"
-#include "fan_pack.h"
-#include "game_start.h"
-#include "job_children.h"
-#include "platform.h"
 #include "screens.h"
-#include "setup_job.h"
-#include "status.h"
 #include "window_state.h"
+
+#include "setup/fan_pack.h"
+#include "setup/game_start.h"
+#include "setup/job_children.h"
+#include "setup/platform.h"
+#include "setup/setup_job.h"
+#include "setup/status.h"
 
 std::atomic<int> dialog_done;
 PathBuffer dialog_path;
@@ -137,7 +138,7 @@ bool waits_for_the_dialog(ButtonAction action)
                            action == ACTION_CHOOSE_FOLDER || action == ACTION_ADD_FAN_PACK);
 }
 
-} // namespace
+}  // namespace
 
 void activate_button(int index)
 {
@@ -215,7 +216,7 @@ bool run_loop_iteration()
         SDL_Delay(10);
         return !quit_requested;
     }
-    ui_scale = static_cast<float>(height) / 600.0f;
+    ui_scale = static_cast<float>(height) / design_height;
     const float logical_width = static_cast<float>(width) / ui_scale;
 
     draw_frame(logical_width);
@@ -241,4 +242,13 @@ void run_window_loop(int argc, char **argv)
         std::fflush(nullptr);
         std::_Exit(0);
     }
+}
+
+void reset_main_loop()
+{
+    launcher_argc = 0;
+    launcher_argv = nullptr;
+    dialog_done.store(0);
+    dialog_path[0] = '\0';
+    dialog_open = false;
 }

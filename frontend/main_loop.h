@@ -4,12 +4,12 @@
 #include <SDL3/SDL.h>
 #include <atomic>
 
-#include "roots.h"
+#include "setup/roots.h"
 
 /// Raised by dialog_result_callback (release) after it wrote dialog_path;
 /// the loop tests it (acquire) before reading the path, then lowers it.
 extern std::atomic<int> dialog_done;
-extern PathBuffer dialog_path;         ///< the last dialog's path; empty after a cancel or an error
+extern PathBuffer dialog_path;  ///< the last dialog's path; empty after a cancel or an error
 /// Main thread: raised when a dialog opens, lowered when the loop picks its
 /// answer up. Meanwhile no button opens another dialog or starts a job.
 extern bool dialog_open;
@@ -40,3 +40,8 @@ void start_job(SDL_ThreadFunction body);
 /// Answer of both dialogs, on any thread: keeps the first chosen path and
 /// raises dialog_done, also after a cancel or an error.
 void SDLCALL dialog_result_callback(void *userdata, const char *const *filelist, int filter);
+
+// Test seams: the product never calls or sets these.
+/// No dialog open, no answer pending and no launcher arguments: the loop as
+/// at start.
+void reset_main_loop();

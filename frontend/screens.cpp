@@ -3,10 +3,11 @@
 #include <SDL3/SDL.h>
 
 #include "copy_search.h"
-#include "status.h"
 #include "text_cache.h"
 #include "window_state.h"
 #include "wrapped_text.h"
+
+#include "setup/status.h"
 
 const char *const button_labels[7] = {
     "Use the copy found here",
@@ -36,16 +37,18 @@ constexpr Fill progress_track = {48, 56, 80};
 constexpr Fill button_face = {22, 28, 52};
 constexpr Fill selected_face = {42, 56, 96};
 
+// Each button is button_height units high, one starts every button_pitch
+// units, and the last ends bottom_gap units above the window's bottom edge.
+constexpr float button_height = 52;
+constexpr float button_pitch = 64;
+constexpr float bottom_gap = 36;
+
 constexpr const char *intro_text =
     "The off-road racer from 2000, rebuilt for today's computers. It needs your own copy of RALLOX "
     "from GOG: this builds the game from it, once, on this computer.";
-constexpr const char *prompt_text =
-    "Show it where your copy is: the GOG installer, or the folder it was installed in.";
+constexpr const char *prompt_text = "Show it where your copy is: the GOG installer, or the folder it was installed in.";
 
-void set_colour(Fill fill)
-{
-    SDL_SetRenderDrawColor(renderer, fill.r, fill.g, fill.b, 255);
-}
+void set_colour(Fill fill) { SDL_SetRenderDrawColor(renderer, fill.r, fill.g, fill.b, 255); }
 
 void fill_rect(float x, float y, float w, float h)
 {
@@ -66,21 +69,21 @@ int draw_text(const char *text, int size, int colour, float x, float y)
 
 void draw_progress_bar(double progress, float logical_width)
 {
-    const float track_width = logical_width - 96;
+    const float track_width = logical_width - 2 * margin;
     set_colour(progress_track);
-    fill_rect(48, 300, track_width, 14);
+    fill_rect(margin, 300, track_width, 14);
     set_colour(accent);
     if (progress >= 0) {
         // Not clamped: a value past 1 draws past the track's end.
-        fill_rect(48, 300, static_cast<float>(progress * track_width), 14);
+        fill_rect(margin, 300, static_cast<float>(progress * track_width), 14);
     } else {
         // Amount unknown (or not a number): a block sweeps the track every 1.6 s.
         const float phase = static_cast<float>(SDL_GetTicks() % 1600) / 1600.0f;
-        fill_rect(phase * (track_width - 120) + 48, 300, 120, 14);
+        fill_rect(phase * (track_width - 120) + margin, 300, 120, 14);
     }
 }
 
-} // namespace
+}  // namespace
 
 void lay_out_buttons(float logical_width)
 {
@@ -108,7 +111,6 @@ void lay_out_buttons(float logical_width)
     case SCREEN_WORKING:
         break;
     }
-    button_count = 0;
     for (int k = 0; k < count; ++k)
         button_actions[k] = list[k];
     button_count = count;
@@ -117,33 +119,32 @@ void lay_out_buttons(float logical_width)
     if (selected_button < 0 || selected_button > n - 1)
         selected_button = SDL_max(0, SDL_min(selected_button, n - 1));
 
-    // The last button ends 36 units above the bottom edge; each is 52 high, 64 apart.
-    const float first_top = static_cast<float>(n * -64 + 600 + -24);
+    const float first_top = design_height - bottom_gap - button_height - static_cast<float>(n - 1) * button_pitch;
     for (int k = 0; k < n; ++k) {
-        const float y = first_top + static_cast<float>(64 * k);
+        const float y = first_top + static_cast<float>(k) * button_pitch;
         const bool selected = k == selected_button;
         set_colour(selected ? selected_face : button_face);
-        fill_rect(48, y, logical_width - 96, 52);
+        fill_rect(margin, y, logical_width - 2 * margin, button_height);
         if (selected) {
             set_colour(accent);
-            fill_rect(48, y, 6, 52);
+            fill_rect(margin, y, 6, button_height);
         }
-        draw_text(button_labels[button_actions[k]], 22, selected ? 0xF8D830 : 0xE0E0E8, 72, y + 12);
-        button_rects[k] = {48, y, logical_width - 96, 52};
+        draw_text(button_labels[button_actions[k]], 22, selected ? 0xF8D830 : 0xE0E0E8, margin + 24, y + 12);
+        button_rects[k] = {margin, y, logical_width - 2 * margin, button_height};
     }
 }
 
 void draw_frame(float logical_width)
 {
-    const float column_width = logical_width - 96;
+    const float column_width = logical_width - 2 * margin;
     set_colour(background);
     SDL_RenderClear(renderer);
     set_colour(accent);
     fill_rect(0, 0, logical_width, 4);
 
-    const int title_width = draw_text("RALLOX", 40, 0xF8D830, 48, 36);
+    const int title_width = draw_text("RALLOX", 40, 0xF8D830, margin, 36);
     if (version_number[0])
-        draw_text(version_number, 18, 0x9098B0, (static_cast<float>(title_width) / ui_scale + 48) + 18, 56);
+        draw_text(version_number, 18, 0x9098B0, (static_cast<float>(title_width) / ui_scale + margin) + 18, 56);
 
     char title[256];
     char detail[1024];
@@ -166,11 +167,18 @@ void draw_frame(float logical_width)
         }
     } else {
         if (title[0])
-            draw_text(title, 26, current_screen == SCREEN_FAILED ? 0xFF7060 : 0xFFFFFF, 48, 112);
+            draw_text(title, 26, current_screen == SCREEN_FAILED ? 0xFF7060 : 0xFFFFFF, margin, 112);
         draw_wrapped_text(156, column_width, detail, 17, 0xB8B8C8);
         if (current_screen == SCREEN_WORKING)
             draw_progress_bar(progress, logical_width);
     }
 
     lay_out_buttons(logical_width);
+}
+
+void reset_screens()
+{
+    current_screen = SCREEN_START;
+    selected_button = 0;
+    button_count = 0;
 }

@@ -27,13 +27,13 @@ struct ButtonRect {
 
 extern const char *const button_labels[7];  ///< indexed by ButtonAction
 
-extern Screen current_screen;         ///< switched by the loop; starts as SCREEN_START
+extern Screen current_screen;  ///< switched by the loop; starts as SCREEN_START
 /// The buttons of the last drawn frame, which the next iteration's input is
 /// judged against. Entries from button_count on are stale.
 extern ButtonRect button_rects[8];
 extern ButtonAction button_actions[8];
 extern int button_count;
-extern int selected_button;           ///< moved freely by input, clamped by each layout
+extern int selected_button;  ///< moved freely by input, clamped by each layout
 
 /// Draws the whole frame of current_screen at logical_width (the window's
 /// width in logical units): header, the screen's block from a copy of the
@@ -45,3 +45,7 @@ void draw_frame(float logical_width);
 /// Rebuilds the button list of current_screen (copy_found decides the start
 /// screen's), clamps selected_button into it and draws the buttons.
 void lay_out_buttons(float logical_width);
+
+// Test seams: the product never calls or sets these.
+/// The start screen with its first button selected and no buttons laid out.
+void reset_screens();

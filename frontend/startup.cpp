@@ -3,13 +3,15 @@
 #include <SDL3/SDL.h>
 
 #include "embedded_font.h"
-#include "folders.h"
-#include "game_start.h"
-#include "layout.h"
-#include "paths.h"
-#include "roots.h"
 #include "user_folder.h"
 #include "window_state.h"
+
+#include "setup/folders.h"
+#include "setup/game_start.h"
+#include "setup/layout.h"
+#include "setup/paths.h"
+#include "setup/roots.h"
+#include "setup/stamps.h"
 
 void resolve_folders()
 {
@@ -73,18 +75,7 @@ CommandLine parse_command_line(int argc, char **argv)
 
 bool try_quick_start(int argc, char **argv)
 {
-    PathJoins joins;
-    PathBuffer stamp_path, game_path;
-    joins.join(stamp_path, user_dir, user_files::build_stamp);
-    joins.join(game_path, user_dir, user_files::game_program);
-    if (joins.cut)
-        return false;
-    char *stamp = static_cast<char *>(SDL_LoadFile(stamp_path, nullptr));
-    if (!stamp)
-        return false;
-    const bool current = SDL_strcmp(stamp, version_line) == 0;
-    SDL_free(stamp);
-    if (!current || !SDL_GetPathInfo(game_path, nullptr))
+    if (!build_is_current())
         return false;
     start_built_game(argc, argv);
     return true;

@@ -76,7 +76,7 @@ void render_glyphs(const char *text, int colour, int ascent, int width, int heig
     }
 }
 
-} // namespace
+}  // namespace
 
 SDL_Texture *get_text_texture(const char *text, int pixel_size, int colour, int *out_width, int *out_height)
 {
@@ -129,4 +129,13 @@ SDL_Texture *get_text_texture(const char *text, int pixel_size, int colour, int 
     *out_width = width;
     *out_height = height;
     return texture;
+}
+
+void reset_text_cache()
+{
+    for (TextCacheEntry &entry : text_cache) {
+        if (entry.texture)
+            SDL_DestroyTexture(entry.texture);
+        entry = {};
+    }
 }

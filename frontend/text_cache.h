@@ -6,8 +6,8 @@
 #include <cstdint>
 
 struct TextCacheEntry {
-    char text[256];            ///< truncating copy of the text
-    bool cut;                  ///< text did not fit: the slot matches no request
+    char text[256];  ///< truncating copy of the text
+    bool cut;        ///< text did not fit: the slot matches no request
     int32_t pixel_size;
     int32_t colour;            ///< 0xRRGGBB
     SDL_Texture *texture;      ///< null: the slot is free
@@ -26,3 +26,7 @@ extern TextCacheEntry text_cache[96];  ///< never cleared; a texture dies when i
 /// not be made. A hit restamps its slot; a miss fills a free slot (95 down
 /// to 0) or replaces the least recently used one (lowest index on a tie).
 SDL_Texture *get_text_texture(const char *text, int pixel_size, int colour, int *out_width, int *out_height);
+
+// Test seams: the product never calls or sets these.
+/// Destroys every cached texture and empties every slot.
+void reset_text_cache();

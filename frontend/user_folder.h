@@ -1,7 +1,8 @@
 #pragma once
 // Where the user folder lies when RALLOX_USER is not set.
+#include "setup/roots.h"
 
-/// Writes the default user folder into out (1024 bytes, truncating):
+/// Writes the default user folder into out (truncating):
 /// "$APPDATA/rallox-native" when APPDATA is set (even empty), else
 /// "$XDG_DATA_HOME/rallox-native" when that is an absolute path, else
 /// "<home>/.local/share/rallox-native" with HOME, or the account's home
@@ -9,4 +10,4 @@
 /// when APPDATA is set (even empty), else "rallox-native" in the account's
 /// roaming application-data folder as the shell names it, else in the
 /// user's profile folder. Creates nothing.
-void default_user_dir(char *out);
+void default_user_dir(PathBuffer &out);

@@ -2,12 +2,14 @@
 
 #include <SDL3/SDL.h>
 
+// windows.h first: the other Windows headers build on it.
 #include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "folders.h"
-#include "paths.h"
+#include "setup/folders.h"
+#include "setup/paths.h"
 
 namespace {
 
@@ -23,24 +25,24 @@ void roaming_app_data(char *out, size_t size)
     CoTaskMemFree(wide);
 }
 
-} // namespace
+}  // namespace
 
 // A cut result fills the whole buffer, so every path joined below it is cut
 // too and the setup fails on that before writing into the folder.
-void default_user_dir(char *out)
+void default_user_dir(PathBuffer &out)
 {
     if (const char *appdata = SDL_getenv("APPDATA")) {
-        join_path(out, 1024, appdata, "rallox-native");
+        join_path(out, appdata, "rallox-native");
         return;
     }
     // A stripped environment (a service, a scheduled task) may lack APPDATA;
     // the account still has the folder it would have named.
-    char base[1024];
+    PathBuffer base;
     roaming_app_data(base, sizeof base);
     if (base[0] == '\0') {
         const char *profile = SDL_GetUserFolder(SDL_FOLDER_HOME);
         SDL_strlcpy(base, profile ? profile : ".", sizeof base);
         cut_trailing_separator(base);
     }
-    join_path(out, 1024, base, "rallox-native");
+    join_path(out, base, "rallox-native");
 }

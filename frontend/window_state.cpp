@@ -8,7 +8,10 @@ char version_number[32];
 float ui_scale = 1.0f;
 uint64_t frame_counter;
 
-int font_pixel_size(int size)
+int font_pixel_size(int size) { return static_cast<int>(ui_scale * static_cast<float>(size)); }
+
+void reset_window_state()
 {
-    return static_cast<int>(ui_scale * static_cast<float>(size));
+    ui_scale = 1.0f;
+    frame_counter = 0;
 }

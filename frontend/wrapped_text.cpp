@@ -17,17 +17,17 @@ void draw_line(void *context, const char *line, float top)
     const LineStyle *style = static_cast<const LineStyle *>(context);
     int width = 0, height = 0;
     SDL_Texture *texture = get_text_texture(line, style->pixel_size, style->colour, &width, &height);
-    const SDL_FRect target = {48 * ui_scale, top * ui_scale, static_cast<float>(width), static_cast<float>(height)};
+    const SDL_FRect target = {margin * ui_scale, top * ui_scale, static_cast<float>(width), static_cast<float>(height)};
     if (texture)
         SDL_RenderTexture(renderer, texture, nullptr, &target);
 }
 
 bool is_separator(char c) { return c == ' ' || c == '\n'; }
 
-} // namespace
+}  // namespace
 
-float lay_out_wrapped_text(float top, float max_width, const char *text, int size, int colour,
-                           WrappedLineSink sink, void *context)
+float lay_out_wrapped_text(float top, float max_width, const char *text, int size, int colour, WrappedLineSink sink,
+                           void *context)
 {
     if (text[0] == '\0')
         return 0;

@@ -1,7 +1,7 @@
 #pragma once
 // Paragraph layout: breaks a text into lines at blanks so no line is wider
 // than a given width, starts a new line at every newline, and draws the
-// lines at the left margin x = 48. Sizes and positions in logical units.
+// lines at the left margin. Sizes and positions in logical units.
 // Main thread only, while a frame is drawn.
 
 /// Receives each finished line and its top (logical units), in order.
@@ -13,5 +13,5 @@ using WrappedLineSink = void (*)(void *context, const char *line, float top);
 float draw_wrapped_text(float top, float max_width, const char *text, int size, int colour);
 
 /// The layout of draw_wrapped_text with the drawing of each line handed to sink.
-float lay_out_wrapped_text(float top, float max_width, const char *text, int size, int colour,
-                           WrappedLineSink sink, void *context);
+float lay_out_wrapped_text(float top, float max_width, const char *text, int size, int colour, WrappedLineSink sink,
+                           void *context);

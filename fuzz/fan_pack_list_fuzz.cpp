@@ -54,7 +54,7 @@ Model read_model(const std::string &input)
     return model;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -42,7 +42,7 @@ void remove_scratch()
     std::filesystem::remove_all(scratch, ignored);
 }
 
-} // namespace
+}  // namespace
 
 const std::string &scratch_dir()
 {

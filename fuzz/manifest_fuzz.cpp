@@ -19,6 +19,7 @@
 #include "folder_listings.h"
 #include "folders.h"
 #include "fuzz_support.h"
+#include "manifest.h"
 #include "roots.h"
 #include "sha256.h"
 #include "status.h"
@@ -81,8 +82,9 @@ std::vector<Entry> parse_model(const std::string &input)
         if (end == std::string::npos)
             end = text.size();
         const std::string line = text.substr(start, end - start);
-        if (line.size() >= 67)
-            entries.push_back({line.substr(0, 64), line.substr(66, 255)});
+        if (line.size() >= manifest_format::min_entry_length)
+            entries.push_back(
+                {line.substr(0, manifest_format::digest_length), line.substr(manifest_format::path_offset, 255)});
         start = end + 1;
     }
     return entries;
@@ -141,9 +143,9 @@ void check_resolution(const char *manifest_path)
 {
     PathBuffer resolved;
     FolderListings listings;
-    const int found = resolve_game_path(listings, root.c_str(), manifest_path, resolved);
+    const bool found = resolve_game_path(listings, root.c_str(), manifest_path, resolved) == Resolved::found;
     const std::optional<std::string> model = resolve_model(manifest_path);
-    FUZZ_RULE(found == (model ? 1 : 0), "a path resolves exactly when every component matches a listed entry");
+    FUZZ_RULE(found == model.has_value(), "a path resolves exactly when every component matches a listed entry");
     if (!found)
         return;
     FUZZ_RULE(*model == resolved, "each component resolves to the first listed entry that matches it");
@@ -286,7 +288,7 @@ void check_copy(const std::string &scratch)
     FUZZ_RULE(others == after, "the check writes nothing outside the game folder");
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -297,9 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     write_bytes(manifest, input);
 
     // The table is process-wide and loaded once: start every input unloaded.
-    SDL_free(manifest_entries);
-    manifest_entries = nullptr;
-    manifest_count = 0;
+    forget_manifest();
 
     const int loaded = load_manifest();
     check_table(input);

@@ -30,10 +30,7 @@ std::string wanted_line(const char *kind, const std::string &mods_dir, const cha
 }
 
 // The presence test searches the whole file, NUL bytes included.
-bool holds(const std::string &text, const std::string &line)
-{
-    return text.find(line) != std::string::npos;
-}
+bool holds(const std::string &text, const std::string &line) { return text.find(line) != std::string::npos; }
 
 struct Files {
     bool has_mods, has_options;
@@ -48,7 +45,7 @@ Files read_files(const std::string &mods_path, const std::string &options_path)
     return files;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -87,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expected_mods += "\n";
     expected_mods += pending;
 
-    FUZZ_RULE(after.has_mods && after.mods.compare(0, old_mods.size(), old_mods) == 0,
-              "mods.txt is only appended to");
+    FUZZ_RULE(after.has_mods && after.mods.compare(0, old_mods.size(), old_mods) == 0, "mods.txt is only appended to");
     const std::string appended = after.mods.substr(old_mods.size());
     FUZZ_RULE(appended == expected_mods,
               "mods.txt gets the header when missing, a line feed to end its last line, and each line it lacks");

@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_RULE(std::memchr(version_line, '\0', sizeof version_line) != nullptr,
               "the version line holds at most 127 bytes");
     FUZZ_RULE(std::strpbrk(version_line, "\r\n") == nullptr, "the version line has no line end");
-    FUZZ_RULE(line == version_line,
-              "the version line is the file's first line, cut at 127 bytes, or \"unknown\"");
+    FUZZ_RULE(line == version_line, "the version line is the file's first line, cut at 127 bytes, or \"unknown\"");
     FUZZ_RULE(std::memchr(version_number, '\0', sizeof version_number) != nullptr,
               "the version shown holds at most 31 bytes");
     FUZZ_RULE(shown == version_number,

@@ -15,8 +15,8 @@
 
 #include "fuzz_support.h"
 #include "startup.h"
-#include "window_state.h"
 #include "text_cache.h"
+#include "window_state.h"
 #include "wrapped_text.h"
 
 namespace {
@@ -59,7 +59,7 @@ std::string without(const std::string &text, const char *drop)
     return kept;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

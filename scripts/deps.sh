@@ -24,6 +24,8 @@ packages=(
   xvfb xauth innoextract curl tar patch openssl python3 python3-fonttools fonts-cantarell
   # Without a desktop portal, SDL shows the file and folder dialogs through zenity.
   zenity
+  # scripts/format.sh: the version the tree is formatted with.
+  clang-format-14
 )
 if [ "$target" = windows ]; then
   packages+=(mingw-w64 wine wine64)

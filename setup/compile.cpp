@@ -16,6 +16,7 @@ std::atomic<int> compile_cycles{0};
 
 namespace {
 
+constexpr char compile_failed[] = "Compiling failed";
 constexpr int max_numbered_units = 60;
 constexpr int max_slots = 16;
 
@@ -118,10 +119,26 @@ bool start_unit(const CompilePaths &paths, CompileSlot &slot, CompileLoop &loop)
     joins.join(object_paths[unit], paths.obj_dir, object_name);
     if (!no_path_cut(joins))
         return false;
-    const char *args[] = {paths.compiler, "cc", "-target", "x86_64-windows-gnu", "-std=gnu11", "-O2", "-w",
-                          "-DCPU_FAST_MEM", "-fno-strict-aliasing", "-fno-omit-frame-pointer",
-                          "-fno-slp-vectorize", "-I", paths.include_dir, "-I", paths.gen_dir, "-c", source, "-o",
-                          object_paths[unit], nullptr};
+    const char *args[] = {paths.compiler,
+                          "cc",
+                          "-target",
+                          "x86_64-windows-gnu",
+                          "-std=gnu11",
+                          "-O2",
+                          "-w",
+                          "-DCPU_FAST_MEM",
+                          "-fno-strict-aliasing",
+                          "-fno-omit-frame-pointer",
+                          "-fno-slp-vectorize",
+                          "-I",
+                          paths.include_dir,
+                          "-I",
+                          paths.gen_dir,
+                          "-c",
+                          source,
+                          "-o",
+                          object_paths[unit],
+                          nullptr};
     slot.process = start_captured_process(args);
     if (!slot.process) {
         SDL_snprintf(error_detail, sizeof error_detail, "cannot start the compiler: %s", SDL_GetError());
@@ -205,7 +222,7 @@ void reap_slots()
     }
 }
 
-} // namespace
+}  // namespace
 
 int choose_job_count(const char *jobs_env, int cores)
 {
@@ -217,7 +234,7 @@ int compile_units()
 {
     CompilePaths paths;
     if (!form_paths(paths) || !list_units(paths)) {
-        set_status("Compiling failed", error_detail);
+        set_status(compile_failed, error_detail);
         return 0;
     }
     job_count = choose_job_count(SDL_getenv("RALLOX_JOBS"), SDL_GetNumLogicalCPUCores());
@@ -235,7 +252,7 @@ int compile_units()
     reap_slots();
 
     if (loop.compile_failed) {
-        set_status("Compiling failed", error_detail);
+        set_status(compile_failed, error_detail);
         return 0;
     }
     return 1;

@@ -14,7 +14,6 @@ extern char compile_unit_names[62][32];  ///< code_000.c.., then table.c, stubs.
 extern int unit_count;                   ///< 2..62
 extern PathBuffer object_paths[62];      ///< build/obj/<unit>.o, entry i set when unit i starts
 extern int job_count;                    ///< 1..16
-extern std::atomic<int> compile_cycles;  ///< loop cycles run so far, for tests of the pace
 
 /// 1 when every unit compiled; 0 with "Compiling failed" set. A path that
 /// does not fit fails like a compiler, with error_detail "path too long: ...".
@@ -22,3 +21,6 @@ int compile_units();
 /// The job count rule: jobs_env (RALLOX_JOBS, null when unset) read with
 /// SDL_atoi, else cores - 1 when cores >= 3, else 1; clamped to 1..16.
 int choose_job_count(const char *jobs_env, int cores);
+
+// Test seams: the product never calls or sets these.
+extern std::atomic<int> compile_cycles;  ///< loop cycles run so far, for tests of the pace

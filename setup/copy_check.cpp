@@ -7,34 +7,14 @@
 #include "folder_listings.h"
 #include "folders.h"
 #include "layout.h"
+#include "manifest.h"
 #include "paths.h"
 #include "platform.h"
 #include "sha256.h"
+#include "stamps.h"
 #include "status.h"
 
-ManifestEntry *manifest_entries = nullptr;
-int manifest_count = 0;
-
 namespace {
-
-constexpr size_t kMinEntryLine = 67;  // 64 digest digits, 2 unchecked bytes, at least 1 path byte
-constexpr int kFirstRoom = 128;
-
-void fail_manifest_missing()
-{
-    set_status("The download is incomplete", "its list of the game's files is missing");
-}
-
-// A table that cannot be created or grown is dropped whole: checking against
-// a partial list would pass a copy that was never fully checked.
-void fail_out_of_memory(char *text)
-{
-    SDL_free(manifest_entries);
-    manifest_entries = nullptr;
-    manifest_count = 0;
-    SDL_free(text);
-    set_status("Could not read the list of the game's files", SDL_GetError());
-}
 
 constexpr char copy_failed[] = "Could not copy the game's files";
 
@@ -146,59 +126,117 @@ int hash_matches(const char *path, const ManifestEntry &entry)
     return sha256_file(path, digest) && SDL_strcmp(digest, entry.digest) == 0;
 }
 
-} // namespace
+// One check's paths and what it has learnt of the two folders.
+struct CopyCheck {
+    const char *root;
+    PathBuffer game_dir;
+    PathBuffer stamp;
+    bool copying;               // false: root is the game folder, checked in place
+    bool game_changed = false;  // a listed file in the game folder was replaced
+    // Every folder is listed once per check. Those of the game folder drop
+    // what a killed copy left behind.
+    FolderListings game_listings;
+    FolderListings copy_listings;
+    FolderListings &source_listings() { return copying ? copy_listings : game_listings; }
+};
 
-int load_manifest()
+// The entry's file under root, where only a regular file (a link to one
+// included) counts: a FIFO or a device would block the check or never end.
+int find_source(CopyCheck &check, const ManifestEntry &entry, PathBuffer &source)
 {
-    if (!manifest_entries) {
-        PathBuffer manifest_path;
-        if (!join_path(manifest_path, bundle_dir, bundle_files::manifest))
-            return fail_path_too_long("The download is incomplete", manifest_path);
-        char *text = static_cast<char *>(SDL_LoadFile(manifest_path, nullptr));
-        if (!text) {
-            fail_manifest_missing();  // the table stays unloaded, so a later call reads again
-            return 0;
-        }
-        manifest_entries = static_cast<ManifestEntry *>(SDL_calloc(kFirstRoom, sizeof(ManifestEntry)));
-        if (!manifest_entries) {
-            fail_out_of_memory(text);
-            return 0;
-        }
-        int room = kFirstRoom;
-        manifest_count = 0;
-        char *state = nullptr;
-        for (char *line = SDL_strtok_r(text, "\r\n", &state); line; line = SDL_strtok_r(nullptr, "\r\n", &state)) {
-            if (SDL_strlen(line) < kMinEntryLine)
-                continue;
-            if (manifest_count == room) {
-                void *grown = SDL_realloc(manifest_entries, 2 * size_t(room) * sizeof(ManifestEntry));
-                if (!grown) {
-                    fail_out_of_memory(text);
-                    return 0;
-                }
-                manifest_entries = static_cast<ManifestEntry *>(grown);
-                room *= 2;
-            }
-            ManifestEntry *entry = &manifest_entries[manifest_count];
-            SDL_memcpy(entry->digest, line, 64);
-            entry->digest[64] = '\0';
-            SDL_strlcpy(entry->path, line + 66, sizeof entry->path);
-            ++manifest_count;
-        }
-        SDL_free(text);
+    switch (resolve_game_path(check.source_listings(), check.root, entry.path, source)) {
+    case Resolved::too_long:
+        return fail_path_too_long(copy_failed, source);
+    case Resolved::missing:
+        return fail_missing(entry.path);
+    case Resolved::found:
+        break;
     }
-    // A manifest read once is never read again: an empty one fails every call.
-    if (manifest_count == 0) {
-        fail_manifest_missing();
-        return 0;
-    }
+    SDL_PathInfo info;
+    if (!SDL_GetPathInfo(source, &info) || info.type != SDL_PATHTYPE_FILE)
+        return fail_wrong_file(entry.path);
     return 1;
 }
 
-int resolve_game_path(FolderListings &listings, const char *root, const char *manifest_path, char *out)
+// A copy that could not be made: a source that cannot be opened is a wrong
+// file, as when it is hashed in place; anything else is a failed copy.
+int fail_copy_made(const char *source, const ManifestEntry &entry, const char *temporary)
+{
+    char error[1024];
+    SDL_strlcpy(error, SDL_GetError(), sizeof error);
+    SDL_RemovePath(temporary);
+    SDL_IOStream *opened = SDL_IOFromFile(source, "rb");
+    if (!opened)
+        return fail_wrong_file(entry.path);
+    SDL_CloseIO(opened);
+    return fail_copy(error);
+}
+
+// The file is copied under a temporary name beside its destination, the
+// copy is hashed (the source is read once, and what is hashed is what
+// lands), and only a copy that matches replaces the listed name. A source
+// that changes meanwhile, a failed copy or a kill never leaves a wrong or
+// cut file under a listed name.
+int copy_verified(CopyCheck &check, const ManifestEntry &entry, const char *source, const Destination &dest)
+{
+    PathBuffer temporary;
+    if (!join_path(temporary, dest.folder, copy_temp))
+        return fail_path_too_long(copy_failed, temporary);
+    make_destination_folders(check.game_listings, check.game_dir, dest);
+    if (!SDL_CopyFile(source, temporary))
+        return fail_copy_made(source, entry, temporary);
+    // Windows's copy keeps a read-only source's attribute, which would
+    // stop the next check from replacing the file.
+    clear_read_only(temporary);
+    DigestHex digest;
+    if (!sha256_file(temporary, digest)) {
+        fail_copy(SDL_GetError());
+        SDL_RemovePath(temporary);
+        return 0;
+    }
+    if (SDL_strcmp(digest, entry.digest) != 0) {
+        SDL_RemovePath(temporary);
+        return fail_wrong_file(entry.path);
+    }
+    // From the first file replaced on, the game folder is no longer the
+    // copy an earlier stamp vouched for: a check that fails or is killed
+    // from here on leaves no stamp, so the next start checks again.
+    if (!check.game_changed) {
+        drop_check_stamp(check.stamp);
+        check.game_changed = true;
+    }
+    if (!SDL_RenamePath(temporary, dest.path)) {
+        fail_copy(SDL_GetError());
+        SDL_RemovePath(temporary);
+        return 0;
+    }
+    if (dest.existing < dest.count)
+        add_name(folder_listing(check.game_listings, dest.folder), dest.path + SDL_strlen(dest.folder) + 1);
+    return 1;
+}
+
+int check_entry(CopyCheck &check, const ManifestEntry &entry)
+{
+    PathBuffer source;
+    if (!find_source(check, entry, source))
+        return 0;
+    Destination dest;
+    if (check.copying && !resolve_destination(check.game_listings, check.game_dir, entry.path, dest))
+        return fail_path_too_long(copy_failed, dest.path);
+    // SDL_CopyFile truncates its destination first, so a file copied onto
+    // itself (the game folder under another spelling) would be lost: such
+    // a file is checked where it stands.
+    if (!check.copying || (dest.existing == dest.count && same_file(source, dest.path)))
+        return hash_matches(source, entry) ? 1 : fail_wrong_file(entry.path);
+    return copy_verified(check, entry, source, dest);
+}
+
+}  // namespace
+
+Resolved resolve_game_path(FolderListings &listings, const char *root, const char *manifest_path, char *out)
 {
     if (SDL_strlcpy(out, root, sizeof(PathBuffer)) >= sizeof(PathBuffer))
-        return -1;
+        return Resolved::too_long;
     for (const char *position = manifest_path;;) {
         char component[256];
         const size_t length = next_component(position, component);
@@ -206,15 +244,15 @@ int resolve_game_path(FolderListings &listings, const char *root, const char *ma
         // outside the root can be reached.
         const char *real_name = find_name(folder_listing(listings, out), component);
         if (!real_name)
-            return 0;
+            return Resolved::missing;
         PathBuffer longer;
         const bool whole = join_path(longer, out, real_name);
         SDL_strlcpy(out, longer, sizeof(PathBuffer));
         if (!whole)
-            return -1;
+            return Resolved::too_long;
         position = skip_separators(position + length);
         if (*position == '\0')
-            return 1;
+            return Resolved::found;
     }
 }
 
@@ -225,101 +263,24 @@ int check_game_copy(const char *root)
 
     // Both are needed on every road, so a user folder too long for them fails
     // before any file is looked at.
+    CopyCheck check;
     PathJoins joins;
-    PathBuffer game_dir, stamp;
-    joins.join(game_dir, user_dir, user_files::game);
-    joins.join(stamp, game_dir, check_stamp);
+    joins.join(check.game_dir, user_dir, user_files::game);
+    joins.join(check.stamp, check.game_dir, check_stamp);
     if (joins.cut)
         return fail_path_too_long(copy_failed, joins.cut);
-    const bool copying = SDL_strcmp(root, game_dir) != 0;
-
-    // Every folder is listed once per check. Those of the game folder drop
-    // what a killed copy left behind.
-    FolderListings game_listings, copy_listings;
-    game_listings.leftover = copy_temp;
-    FolderListings &source_listings = copying ? copy_listings : game_listings;
-    bool game_changed = false;
+    check.root = root;
+    check.copying = SDL_strcmp(root, check.game_dir) != 0;
+    check.game_listings.leftover = copy_temp;
 
     for (int i = 0; i < manifest_count; ++i) {
-        const ManifestEntry &entry = manifest_entries[i];
         set_progress(double(i) / double(manifest_count));
-        set_status("Checking your copy of RALLOX", entry.path);
-
-        PathBuffer resolved;
-        const int found = resolve_game_path(source_listings, root, entry.path, resolved);
-        if (found < 0)
-            return fail_path_too_long(copy_failed, resolved);
-        if (found == 0)
-            return fail_missing(entry.path);
-        // Only a regular file (a link to one included) is opened: a FIFO or a
-        // device would block the check or never end.
-        SDL_PathInfo info;
-        if (!SDL_GetPathInfo(resolved, &info) || info.type != SDL_PATHTYPE_FILE)
-            return fail_wrong_file(entry.path);
-
-        Destination dest;
-        if (copying && !resolve_destination(game_listings, game_dir, entry.path, dest))
-            return fail_path_too_long(copy_failed, dest.path);
-        // SDL_CopyFile truncates its destination first, so a file copied onto
-        // itself (the game folder under another spelling) would be lost: such
-        // a file is checked where it stands.
-        if (!copying || (dest.existing == dest.count && same_file(resolved, dest.path))) {
-            if (!hash_matches(resolved, entry))
-                return fail_wrong_file(entry.path);
-            continue;
-        }
-
-        // The file is copied under a temporary name beside its destination,
-        // the copy is hashed (the source is read once, and what is hashed is
-        // what lands), and only a copy that matches replaces the listed name.
-        // A source that changes meanwhile, a failed copy or a kill never
-        // leaves a wrong or cut file under a listed name.
-        PathBuffer temporary;
-        if (!join_path(temporary, dest.folder, copy_temp))
-            return fail_path_too_long(copy_failed, temporary);
-        make_destination_folders(game_listings, game_dir, dest);
-        if (!SDL_CopyFile(resolved, temporary)) {
-            char error[1024];
-            SDL_strlcpy(error, SDL_GetError(), sizeof error);
-            SDL_RemovePath(temporary);
-            // A source that cannot be opened is a wrong file, as when it is
-            // hashed in place.
-            SDL_IOStream *source = SDL_IOFromFile(resolved, "rb");
-            if (!source)
-                return fail_wrong_file(entry.path);
-            SDL_CloseIO(source);
-            return fail_copy(error);
-        }
-        // Windows's copy keeps a read-only source's attribute, which would
-        // stop the next check from replacing the file.
-        clear_read_only(temporary);
-        DigestHex digest;
-        if (!sha256_file(temporary, digest)) {
-            fail_copy(SDL_GetError());
-            SDL_RemovePath(temporary);
+        set_status("Checking your copy of RALLOX", manifest_entries[i].path);
+        if (!check_entry(check, manifest_entries[i]))
             return 0;
-        }
-        if (SDL_strcmp(digest, entry.digest) != 0) {
-            SDL_RemovePath(temporary);
-            return fail_wrong_file(entry.path);
-        }
-        // From the first file replaced on, the game folder is no longer the
-        // copy an earlier stamp vouched for: a check that fails or is killed
-        // from here on leaves no stamp, so the next start checks again.
-        if (!game_changed) {
-            SDL_RemovePath(stamp);
-            game_changed = true;
-        }
-        if (!SDL_RenamePath(temporary, dest.path)) {
-            fail_copy(SDL_GetError());
-            SDL_RemovePath(temporary);
-            return 0;
-        }
-        if (dest.existing < dest.count)
-            add_name(folder_listing(game_listings, dest.folder), dest.path + SDL_strlen(dest.folder) + 1);
     }
 
-    SDL_SaveFile(stamp, version_line, SDL_strlen(version_line));
+    write_check_stamp(check.stamp);
     set_progress(1.0);
     return 1;
 }

@@ -19,6 +19,7 @@ namespace {
 
 constexpr char download_failed[] = "Could not download the fan pack";
 constexpr char unpack_failed[] = "Could not unpack the fan pack";
+constexpr char list_missing[] = "The fan pack's list is missing from this download";
 
 // Listed sizes come from a text file: add them as two's complement so a
 // silly list cannot overflow into undefined behaviour.
@@ -53,8 +54,8 @@ enum class DownloadEnd { going, stalled, too_large, too_slow };
 // Watches a running download for a server that stops sending, never stops,
 // or sends too little to ever finish.
 struct DownloadWatch {
-    int64_t size_limit;       // INT64_MAX when nothing was listed to go by
-    int64_t last_size = -1;   // -1 until the file is there
+    int64_t size_limit;      // INT64_MAX when nothing was listed to go by
+    int64_t last_size = -1;  // -1 until the file is there
     Uint64 last_change_ms;
     int64_t window_start_size = 0;
     Uint64 window_start_ms;
@@ -73,10 +74,7 @@ DownloadWatch watch_download(int64_t listed_bytes)
     return {.size_limit = limit, .last_change_ms = now, .window_start_ms = now};
 }
 
-Uint64 milliseconds(int seconds)
-{
-    return static_cast<Uint64>(seconds) * 1000;
-}
+Uint64 milliseconds(int seconds) { return static_cast<Uint64>(seconds) * 1000; }
 
 // A few bytes now and then restart the stall limit each time: the floor
 // asks for floor_bytes in every window of floor_seconds.
@@ -151,7 +149,7 @@ int mods_is_plain(const char *mods_dir, const char *title, const char *archive_n
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 DownloadLimits download_limits = {
     .stall_seconds = 60, .extra_bytes = int64_t{64} << 20, .floor_bytes = int64_t{64} << 10, .floor_seconds = 120};
@@ -213,17 +211,20 @@ int download_archive(const char *archive_path, const char *archive_url, int64_t 
     return 1;
 }
 
-int run_fan_pack_job()
+namespace {
+
+// Reads the bundle's list and checks its archive names. 1 with list
+// filled, else 0 with the failure status set.
+int load_fan_pack_list(FanPackList &list)
 {
     PathBuffer list_path;
     if (!join_path(list_path, bundle_dir, bundle_files::fan_pack_list))
-        return fail_path_too_long("The fan pack's list is missing from this download", list_path);
+        return fail_path_too_long(list_missing, list_path);
     char *text = static_cast<char *>(SDL_LoadFile(list_path, nullptr));
     if (!text) {
-        set_status("The fan pack's list is missing from this download", "");
+        set_status(list_missing, "");
         return 0;
     }
-    FanPackList list;
     read_fan_pack_list(text, &list);
     SDL_free(text);
     for (int i = 0; i < list.entry_count; ++i) {
@@ -234,66 +235,97 @@ int run_fan_pack_job()
             return 0;
         }
     }
+    return 1;
+}
 
+// Where one run unpacks and how far it has come.
+struct FanPackRun {
+    PathBuffer mods_dir;
+    double total_size;       // the listed sizes' sum
+    int64_t done_bytes = 0;  // the listed sizes of the archives unpacked so far
+};
+
+int check_download(const char *archive_path, const FanPackEntry &entry)
+{
+    set_status("Checking the download", entry.archive_name);
+    DigestHex computed;
+    if (!sha256_file(archive_path, computed) || SDL_strcmp(computed, entry.digest) != 0) {
+        set_status("The download was damaged", entry.archive_name);
+        return 0;
+    }
+    return 1;
+}
+
+int unpack_archive(const FanPackRun &run, const char *archive_path, const FanPackEntry &entry)
+{
+    set_status("Unpacking", entry.archive_name);
+    const char *const tar_args[] = {"tar", "-xf", archive_path, "-C", run.mods_dir, nullptr};
+    const int tar_exit = run_logged_process(tar_args);
+    // Also after a failed run: tar leaves what it made before it failed.
+    if (!mods_is_plain(run.mods_dir, unpack_failed, entry.archive_name))
+        return 0;
+    if (tar_exit != 0) {
+        set_status(unpack_failed, error_detail);
+        return 0;
+    }
+    return 1;
+}
+
+// One archive: downloaded, checked, unpacked and deleted.
+int fetch_and_unpack(FanPackRun &run, const FanPackEntry &entry, const char *base_url)
+{
+    PathJoins joins;
+    PathBuffer archive_path;
+    char archive_url[1024];
+    joins.join(archive_path, run.mods_dir, entry.archive_name);
+    joins.join(archive_url, base_url, entry.archive_name);
+    if (joins.cut)
+        return fail_path_too_long(download_failed, joins.cut);
+    char download_label[256];
+    SDL_snprintf(download_label, sizeof download_label, "%s (%lld MB)", entry.archive_name,
+                 static_cast<long long>(entry.size_bytes >> 20));
+
+    set_status("Downloading the fan cars and maps", download_label);
+    // An old download or a folder of that name may stand there (links
+    // can't: mods holds none): whatever it is goes first.
+    remove_tree(archive_path);
+    if (!download_archive(archive_path, archive_url, entry.size_bytes, run.done_bytes, run.total_size) ||
+        !check_download(archive_path, entry) || !unpack_archive(run, archive_path, entry))
+        return 0;
+    SDL_RemovePath(archive_path);
+
+    run.done_bytes = add_sizes(run.done_bytes, entry.size_bytes);
+    show_download_progress(run.done_bytes, run.total_size);
+    return 1;
+}
+
+}  // namespace
+
+int run_fan_pack_job()
+{
+    FanPackList list;
+    if (!load_fan_pack_list(list))
+        return 0;
+
+    FanPackRun run;
     int64_t listed_bytes = 0;
     for (int i = 0; i < list.entry_count; ++i)
         listed_bytes = add_sizes(listed_bytes, list.entries[i].size_bytes);
-    const double total_size = static_cast<double>(listed_bytes);
+    run.total_size = static_cast<double>(listed_bytes);
 
-    PathBuffer mods_dir;
-    if (!join_path(mods_dir, user_dir, user_files::mods))
-        return fail_path_too_long(download_failed, mods_dir);
-    create_dirs(mods_dir);
+    if (!join_path(run.mods_dir, user_dir, user_files::mods))
+        return fail_path_too_long(download_failed, run.mods_dir);
+    create_dirs(run.mods_dir);
     // tar writes through a link it finds in mods, wherever it points: the
     // job runs only over files and folders, and leaves nothing else there.
-    if (!mods_is_plain(mods_dir, download_failed, nullptr))
+    if (!mods_is_plain(run.mods_dir, download_failed, nullptr))
         return 0;
 
-    int64_t done_bytes = 0;
-    for (int i = 0; i < list.entry_count; ++i) {
-        const FanPackEntry &entry = list.entries[i];
-        PathJoins joins;
-        PathBuffer archive_path;
-        char archive_url[1024];
-        joins.join(archive_path, mods_dir, entry.archive_name);
-        joins.join(archive_url, list.base_url, entry.archive_name);
-        if (joins.cut)
-            return fail_path_too_long(download_failed, joins.cut);
-        char download_label[256];
-        SDL_snprintf(download_label, sizeof download_label, "%s (%lld MB)", entry.archive_name,
-                     static_cast<long long>(entry.size_bytes >> 20));
-
-        set_status("Downloading the fan cars and maps", download_label);
-        // An old download or a folder of that name may stand there (links
-        // can't: mods holds none): whatever it is goes first.
-        remove_tree(archive_path);
-        if (!download_archive(archive_path, archive_url, entry.size_bytes, done_bytes, total_size))
+    for (int i = 0; i < list.entry_count; ++i)
+        if (!fetch_and_unpack(run, list.entries[i], list.base_url))
             return 0;
 
-        set_status("Checking the download", entry.archive_name);
-        DigestHex computed;
-        if (!sha256_file(archive_path, computed) || SDL_strcmp(computed, entry.digest) != 0) {
-            set_status("The download was damaged", entry.archive_name);
-            return 0;
-        }
-
-        set_status("Unpacking", entry.archive_name);
-        const char *const tar_args[] = {"tar", "-xf", archive_path, "-C", mods_dir, nullptr};
-        const int tar_exit = run_logged_process(tar_args);
-        // Also after a failed run: tar leaves what it made before it failed.
-        if (!mods_is_plain(mods_dir, unpack_failed, entry.archive_name))
-            return 0;
-        if (tar_exit != 0) {
-            set_status(unpack_failed, error_detail);
-            return 0;
-        }
-        SDL_RemovePath(archive_path);
-
-        done_bytes = add_sizes(done_bytes, entry.size_bytes);
-        show_download_progress(done_bytes, total_size);
-    }
-
-    register_fan_pack(mods_dir);
+    register_fan_pack(run.mods_dir);
     return 1;
 }
 

@@ -3,18 +3,18 @@
 // curl into <user_dir>/mods, checks its digest, unpacks it with tar, deletes
 // it, and registers the pack. Reports only through status. Runs on the job's
 // thread (the worker, or the main thread in a headless run).
+#include "roots.h"
 #include <SDL3/SDL_stdinc.h>
 #include <cstdint>
-#include "roots.h"
 
 struct FanPackEntry {
-    DigestHex digest;            ///< expected SHA-256, compared byte for byte
-    int64_t size_bytes;          ///< as listed; weighs the progress and the label
-    char archive_name[128];      ///< name below the base and in mods
+    DigestHex digest;        ///< expected SHA-256, compared byte for byte
+    int64_t size_bytes;      ///< as listed; weighs the progress and the label
+    char archive_name[128];  ///< name below the base and in mods
 };
 
 struct FanPackList {
-    char base_url[512];          ///< rest of the last "url " line read, or empty
+    char base_url[512];  ///< rest of the last "url " line read, or empty
     FanPackEntry entries[16];
     int entry_count;
 };

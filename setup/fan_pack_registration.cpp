@@ -78,7 +78,7 @@ void switch_mods_on(const char *options_path)
     SDL_free(options);
 }
 
-} // namespace
+}  // namespace
 
 void register_fan_pack(const char *mods_dir)
 {

@@ -49,7 +49,7 @@ SDL_EnumerationResult SDLCALL collect_name(void *userdata, const char *, const c
     return SDL_ENUM_CONTINUE;
 }
 
-} // namespace
+}  // namespace
 
 FolderListing &folder_listing(FolderListings &listings, const char *folder)
 {

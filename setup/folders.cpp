@@ -16,7 +16,7 @@ void cut_trailing_separator(char *path)
 
 void create_dirs(const char *path)
 {
-    char work[1024];
+    PathBuffer work;
     SDL_strlcpy(work, path, sizeof work);
     if (work[0] == '\0')
         return;  // nothing to create; the scan below starts at the second byte
@@ -35,7 +35,7 @@ SDL_EnumerationResult SDLCALL remove_tree_callback(void *, const char *dirname, 
 {
     // A cut path could name something else: such an entry stays, like one
     // that cannot be removed.
-    char path[1024];
+    PathBuffer path;
     if (!join_listed_path(path, sizeof path, dirname, fname))
         return SDL_ENUM_CONTINUE;
     // The tree may hold what an untrusted installer wrote: a link is removed
@@ -61,7 +61,7 @@ void remove_tree(const char *path)
 SDL_EnumerationResult SDLCALL find_game_exe_callback(void *userdata, const char *dirname, const char *fname)
 {
     GameExeSearch *search = static_cast<GameExeSearch *>(userdata);
-    char path[1024];
+    PathBuffer path;
     const bool path_fits = join_listed_path(path, sizeof path, dirname, fname);
 
     if (SDL_strcasecmp(fname, "Game.exe") == 0) {
@@ -82,11 +82,11 @@ SDL_EnumerationResult SDLCALL find_game_exe_callback(void *userdata, const char 
     return search->found ? SDL_ENUM_SUCCESS : SDL_ENUM_CONTINUE;
 }
 
-int find_game_dir(const char *root, char *out_dir)
+int find_game_dir(const char *root, PathBuffer &out_dir)
 {
     if (root[0] == '\0')
         return 0;  // as in remove_tree: not the drive's root
-    GameExeSearch search = {out_dir, 1024, 0, 0};
+    GameExeSearch search = {out_dir, sizeof out_dir, 0, 0};
     SDL_EnumerateDirectory(root, find_game_exe_callback, &search);
     return search.found;
 }

@@ -3,9 +3,11 @@
 #include <SDL3/SDL_filesystem.h>
 #include <cstdint>
 
+#include "roots.h"
+
 struct GameExeSearch {
     char *out_dir;          ///< receives the folder holding Game.exe, no trailing separator
-    uint64_t out_capacity;  ///< 1024
+    uint64_t out_capacity;  ///< sizeof(PathBuffer)
     int32_t depth;          ///< levels below the root being listed
     int32_t found;          ///< 1 once Game.exe was found
 };
@@ -22,9 +24,8 @@ void create_dirs(const char *path);
 /// names no folder.
 void remove_tree(const char *path);
 /// Looks for Game.exe (any letter case) in root and up to three levels below.
-/// 1 with out_dir (1024 bytes) filled, else 0 with out_dir untouched (also
-/// for an empty root).
-int find_game_dir(const char *root, char *out_dir);
+/// 1 with out_dir filled, else 0 with out_dir untouched (also for an empty root).
+int find_game_dir(const char *root, PathBuffer &out_dir);
 
 SDL_EnumerationResult SDLCALL remove_tree_callback(void *userdata, const char *dirname, const char *fname);
 SDL_EnumerationResult SDLCALL find_game_exe_callback(void *userdata, const char *dirname, const char *fname);

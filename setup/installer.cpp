@@ -10,6 +10,12 @@
 #include "roots.h"
 #include "status.h"
 
+namespace {
+
+constexpr char unpack_failed[] = "Could not unpack the installer";
+
+}  // namespace
+
 int unpack_installer()
 {
     // A cut unpack folder could name another folder, which would be removed.
@@ -18,7 +24,7 @@ int unpack_installer()
     joins.join(unpacker, bundle_dir, bundle_files::unpacker);
     joins.join(unpack_dir, user_dir, user_files::unpack);
     if (joins.cut)
-        return fail_path_too_long("Could not unpack the installer", joins.cut);
+        return fail_path_too_long(unpack_failed, joins.cut);
 
     set_status("Unpacking the GOG installer", "nothing in it is run, only read");
     set_progress(-1.0);
@@ -30,7 +36,7 @@ int unpack_installer()
     const char *args[] = {unpacker, "-s", "-I", "app", "-d", unpack_dir, source_path, nullptr};
     int result = 0;
     if (run_logged_process(args) != 0) {
-        set_status("Could not unpack the installer", error_detail);
+        set_status(unpack_failed, error_detail);
     } else {
         PathBuffer found;
         if (!find_game_dir(unpack_dir, found))

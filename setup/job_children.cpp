@@ -14,7 +14,7 @@ std::mutex children_lock;
 std::vector<SDL_Process *> children;  // guarded by children_lock
 bool shutting_down;                   // guarded by children_lock
 
-} // namespace
+}  // namespace
 
 SDL_Process *start_job_child(const char *const *args, const ProcessOptions &options)
 {

@@ -35,5 +35,6 @@ void destroy_job_child(SDL_Process *child);
 /// a second call does no harm.
 void end_job_children();
 
-/// Test seam: after end_job_children, lets a test start children again.
+// Test seams: the product never calls or sets these.
+/// After end_job_children, lets a test start children again.
 void reopen_job_children();

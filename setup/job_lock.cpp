@@ -12,7 +12,7 @@ namespace {
 
 constexpr char lock_failed[] = "Could not lock the user folder";
 
-} // namespace
+}  // namespace
 
 int run_holding_job_lock(int (*job)())
 {

@@ -12,14 +12,14 @@ inline constexpr char obj[] = "build/obj";              ///< object files
 inline constexpr char zig_cache[] = "build/zig-cache";  ///< the toolchain's caches; named, never created here
 inline constexpr char bin[] = "bin";                    ///< the built game and its helper files
 inline constexpr char game_program[] = "bin/rallox.exe";
-inline constexpr char build_stamp[] = "bin/VERSION";    ///< version_line of the build in bin
+inline constexpr char build_stamp[] = "bin/VERSION";              ///< version_line of the build in bin
 inline constexpr char set_aside_stamp[] = "bin/VERSION.earlier";  ///< the stamp while the linker runs
 inline constexpr char setup_log[] = "setup.log";
-inline constexpr char job_lock[] = "launcher.lock";      ///< locked while a job runs
-inline constexpr char mods[] = "mods";                  ///< the unpacked fan pack
+inline constexpr char job_lock[] = "launcher.lock";  ///< locked while a job runs
+inline constexpr char mods[] = "mods";               ///< the unpacked fan pack
 inline constexpr char mods_list[] = "mods.txt";
 inline constexpr char options[] = "options.txt";
-} // namespace user_files
+}  // namespace user_files
 
 /// In the user folder's game: the copy there passed the check.
 inline constexpr char check_stamp[] = ".gog-checked";
@@ -43,6 +43,6 @@ inline constexpr char runtime_lib[] = "lib/libruntime.a";
 inline constexpr char sdl_lib[] = "lib/libSDL3.a";
 inline constexpr char ngx_lib[] = "lib/nvsdk_ngx_d.lib";
 inline constexpr char freetype_lib[] = "lib/libfreetype.a";
-inline constexpr char bin[] = "bin";                    ///< helper files copied beside the game
+inline constexpr char bin[] = "bin";  ///< helper files copied beside the game
 inline constexpr char fan_pack_list[] = "fanpack.txt";
-} // namespace bundle_files
+}  // namespace bundle_files

@@ -8,70 +8,19 @@
 #include "platform.h"
 #include "process_runner.h"
 #include "roots.h"
+#include "stamps.h"
 #include "status.h"
 
-int link_game()
-{
-    set_status("Building the game", "linking it with the runtime");
+namespace {
 
-    PathJoins joins;
-    PathBuffer linker, executable, stamp, set_aside, runtime, sdl, lib_dir, ngx, freetype;
-    joins.join(linker, bundle_dir, bundle_files::toolchain);
-    joins.join(executable, user_dir, user_files::game_program);
-    joins.join(stamp, user_dir, user_files::build_stamp);
-    joins.join(set_aside, user_dir, user_files::set_aside_stamp);
-    joins.join(runtime, bundle_dir, bundle_files::runtime_lib);
-    joins.join(sdl, bundle_dir, bundle_files::sdl_lib);
-    joins.join(lib_dir, bundle_dir, bundle_files::lib);
-    joins.join(ngx, bundle_dir, bundle_files::ngx_lib);
-    joins.join(freetype, bundle_dir, bundle_files::freetype_lib);
-    if (joins.cut)
-        return fail_path_too_long("Linking failed", joins.cut);
+constexpr char link_failed[] = "Linking failed";
+constexpr char helper_copy_failed[] = "Could not copy the game's helper files";
 
-    const char *args[128];
-    int count = 0;
-    for (const char *arg : {(const char *)linker, "c++", "-target", "x86_64-windows-gnu", "-o", (const char *)executable})
-        args[count++] = arg;
-    for (int i = 0; i < unit_count; ++i)
-        args[count++] = object_paths[i];
-    for (const char *arg : {"-Wl,--whole-archive", (const char *)runtime, "-Wl,--no-whole-archive", (const char *)sdl,
-                            "-L", (const char *)lib_dir})
-        args[count++] = arg;
-    // Optional libraries: whatever the bundle holds under these names counts.
-    if (SDL_GetPathInfo(ngx, nullptr))
-        args[count++] = ngx;
-    if (SDL_GetPathInfo(freetype, nullptr))
-        args[count++] = "-lfreetype";
-    for (const char *arg : {"-lvulkan-1", "-lz", "-liconv", "-luser32", "-lgdi32", "-lwinmm", "-limm32", "-lole32",
-                            "-loleaut32", "-lversion", "-luuid", "-ladvapi32", "-lsetupapi", "-lshell32", "-ldinput8",
-                            "-lpthread", "-static", "-Wl,--stack,8388608", "-mwindows"})
-        args[count++] = arg;
-    args[count] = nullptr;
-
-    // The linker rewrites bin/rallox.exe in place. Were the launcher killed
-    // meanwhile, an earlier stamp would vouch for a partial game and every
-    // later start would start it; without the stamp the setup is offered
-    // again. A link that fails puts the earlier stamp back as it was. It is
-    // set aside by a rename, never rewritten, so a full disk can't lose it;
-    // one left aside by a link cut short vouches for nothing and goes first.
-    SDL_RemovePath(set_aside);
-    const bool stamp_set_aside = SDL_RenamePath(stamp, set_aside);
-    if (!stamp_set_aside)
-        SDL_RemovePath(stamp);  // missing, or it can't be moved: it must not stay
-    const int exit_code = run_logged_process(args);
-    if (stamp_set_aside) {
-        if (exit_code != 0)
-            SDL_RenamePath(set_aside, stamp);
-        else
-            SDL_RemovePath(set_aside);
-    }
-
-    if (exit_code != 0) {
-        set_status("Linking failed", error_detail);
-        return 0;
-    }
-    return 1;
-}
+struct HelperCopy {
+    const char *src_dir;  // <bundle_dir>/bin
+    const char *dst_dir;  // <user_dir>/bin
+    int ok;               // 0 once a copy failed
+};
 
 SDL_EnumerationResult SDLCALL copy_helper_file_callback(void *userdata, const char *, const char *fname)
 {
@@ -102,6 +51,61 @@ SDL_EnumerationResult SDLCALL copy_helper_file_callback(void *userdata, const ch
     return SDL_ENUM_CONTINUE;
 }
 
+}  // namespace
+
+int link_game()
+{
+    set_status("Building the game", "linking it with the runtime");
+
+    PathJoins joins;
+    PathBuffer linker, executable, runtime, sdl, lib_dir, ngx, freetype;
+    BuildStampAside stamp;
+    joins.join(linker, bundle_dir, bundle_files::toolchain);
+    joins.join(executable, user_dir, user_files::game_program);
+    join_build_stamp(joins, stamp);
+    joins.join(runtime, bundle_dir, bundle_files::runtime_lib);
+    joins.join(sdl, bundle_dir, bundle_files::sdl_lib);
+    joins.join(lib_dir, bundle_dir, bundle_files::lib);
+    joins.join(ngx, bundle_dir, bundle_files::ngx_lib);
+    joins.join(freetype, bundle_dir, bundle_files::freetype_lib);
+    if (joins.cut)
+        return fail_path_too_long(link_failed, joins.cut);
+
+    const char *args[128];
+    int count = 0;
+    for (const char *arg :
+         {(const char *)linker, "c++", "-target", "x86_64-windows-gnu", "-o", (const char *)executable})
+        args[count++] = arg;
+    for (int i = 0; i < unit_count; ++i)
+        args[count++] = object_paths[i];
+    for (const char *arg : {"-Wl,--whole-archive", (const char *)runtime, "-Wl,--no-whole-archive", (const char *)sdl,
+                            "-L", (const char *)lib_dir})
+        args[count++] = arg;
+    // Optional libraries: whatever the bundle holds under these names counts.
+    if (SDL_GetPathInfo(ngx, nullptr))
+        args[count++] = ngx;
+    if (SDL_GetPathInfo(freetype, nullptr))
+        args[count++] = "-lfreetype";
+    for (const char *arg : {"-lvulkan-1", "-lz", "-liconv", "-luser32", "-lgdi32", "-lwinmm", "-limm32", "-lole32",
+                            "-loleaut32", "-lversion", "-luuid", "-ladvapi32", "-lsetupapi", "-lshell32", "-ldinput8",
+                            "-lpthread", "-static", "-Wl,--stack,8388608", "-mwindows"})
+        args[count++] = arg;
+    args[count] = nullptr;
+
+    // The linker rewrites bin/rallox.exe in place: without the stamp, a
+    // launcher killed meanwhile offers the setup again instead of starting a
+    // partial game.
+    set_build_stamp_aside(stamp);
+    const int exit_code = run_logged_process(args);
+    end_build_stamp_aside(stamp, exit_code == 0);
+
+    if (exit_code != 0) {
+        set_status(link_failed, error_detail);
+        return 0;
+    }
+    return 1;
+}
+
 int copy_helper_files()
 {
     PathJoins joins;
@@ -109,20 +113,15 @@ int copy_helper_files()
     joins.join(src_dir, bundle_dir, bundle_files::bin);
     joins.join(dst_dir, user_dir, user_files::bin);
     if (joins.cut)
-        return fail_path_too_long("Could not copy the game's helper files", joins.cut);
+        return fail_path_too_long(helper_copy_failed, joins.cut);
     HelperCopy copy = {src_dir, dst_dir, 1};
 
     // A bundle without a bin folder lists nothing, which is no failure.
     SDL_EnumerateDirectory(src_dir, copy_helper_file_callback, &copy);
     if (!copy.ok) {
         // The stopped walk sets no error of its own: this is the failed copy's.
-        set_status("Could not copy the game's helper files", SDL_GetError());
+        set_status(helper_copy_failed, SDL_GetError());
         return 0;
     }
     return 1;
-}
-
-bool write_version_stamp(const char *path)
-{
-    return SDL_SaveFile(path, version_line, SDL_strlen(version_line));
 }

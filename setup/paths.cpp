@@ -7,12 +7,9 @@
 
 namespace {
 
-bool fits(int length, size_t capacity)
-{
-    return length >= 0 && static_cast<size_t>(length) < capacity;
-}
+bool fits(int length, size_t capacity) { return length >= 0 && static_cast<size_t>(length) < capacity; }
 
-} // namespace
+}  // namespace
 
 bool join_path(char *out, size_t capacity, const char *folder, const char *name)
 {

@@ -59,7 +59,7 @@ SDL_EnumerationResult SDLCALL visit_entry(void *data, const char *, const char *
     return SDL_ENUM_CONTINUE;
 }
 
-} // namespace
+}  // namespace
 
 TreeCheck check_plain_tree(const char *folder, const char *shown_root, bool remove_not_plain)
 {

@@ -23,8 +23,8 @@
 
 namespace {
 
-bool contained;                // set once at start-up, before any other thread
-std::atomic<bool> hangup;      // raised in a signal handler: must be lock-free
+bool contained;            // set once at start-up, before any other thread
+std::atomic<bool> hangup;  // raised in a signal handler: must be lock-free
 std::atomic<bool> quit_signal_came;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -93,7 +93,7 @@ bool signal_is_ignored(int sig)
     return sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
-} // namespace
+}  // namespace
 
 bool path_is_link(const char *path)
 {
@@ -112,10 +112,7 @@ bool same_file(const char *a, const char *b)
     return stat(a, &ia) == 0 && stat(b, &ib) == 0 && ia.st_dev == ib.st_dev && ia.st_ino == ib.st_ino;
 }
 
-char separator_below(const char *)
-{
-    return '/';
-}
+char separator_below(const char *) { return '/'; }
 
 bool cpu_has_sha_extensions()
 {
@@ -224,10 +221,7 @@ void quit_on_hangup()
     sigaction(SIGHUP, &action, nullptr);
 }
 
-bool hangup_received()
-{
-    return hangup.exchange(false, std::memory_order_acq_rel);
-}
+bool hangup_received() { return hangup.exchange(false, std::memory_order_acq_rel); }
 
 void end_after_quit_signals(void (*before_end)())
 {

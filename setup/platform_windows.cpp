@@ -4,7 +4,9 @@
 
 #include <SDL3/SDL_stdinc.h>
 
+// windows.h first: the other Windows headers build on it.
 #include <windows.h>
+
 #include <intrin.h>
 
 #include <cstdio>
@@ -94,7 +96,7 @@ LockResult lock_failed(DWORD error, char *reason, size_t capacity)
     return LockResult::failed;
 }
 
-} // namespace
+}  // namespace
 
 bool path_is_link(const char *path)
 {
@@ -104,9 +106,8 @@ bool path_is_link(const char *path)
     wchar_t wide[kWidePath];
     if (!widen(path, wide))
         return false;
-    for (size_t len = wcslen(wide); len > 1 && (wide[len - 1] == L'/' || wide[len - 1] == L'\\') &&
-                                    wide[len - 2] != L':';
-         --len)
+    for (size_t len = wcslen(wide);
+         len > 1 && (wide[len - 1] == L'/' || wide[len - 1] == L'\\') && wide[len - 2] != L':'; --len)
         wide[len - 1] = L'\0';
     const DWORD attributes = GetFileAttributesW(wide);
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -138,47 +139,42 @@ bool same_file(const char *a, const char *b)
     return identify(a, &ia) && identify(b, &ib) && ia == ib;
 }
 
-char separator_below(const char *folder)
-{
-    return SDL_strncmp(folder, "\\\\?\\", 4) == 0 ? '\\' : '/';
-}
+char separator_below(const char *folder) { return SDL_strncmp(folder, "\\\\?\\", 4) == 0 ? '\\' : '/'; }
 
 bool cpu_has_sha_extensions()
 {
-    int regs[4];
+    // The feature bits are cpuid.h's, which mingw's intrin.h brings in.
+    int regs[4];  // EAX, EBX, ECX, EDX
     __cpuid(regs, 0);
     if (regs[0] < 7)
         return false;
     __cpuid(regs, 1);
-    const bool ssse3 = (regs[2] & (1 << 9)) != 0, sse41 = (regs[2] & (1 << 19)) != 0;
-    if (!ssse3 || !sse41)
+    if (!(regs[2] & bit_SSSE3) || !(regs[2] & bit_SSE4_1))
         return false;
     __cpuidex(regs, 7, 0);
-    return (regs[1] & (1 << 29)) != 0;  // EBX bit 29: SHA
+    return (regs[1] & bit_SHA) != 0;
 }
 
-void clear_read_only(const char *path)
+namespace {
+
+// A link's attributes are left alone: changing them could reach what it names.
+void clear_attributes(const char *path, DWORD cleared)
 {
-    // A link's attribute is left alone: changing it could reach what it names.
     wchar_t wide[kWidePath];
     if (!widen(path, wide))
         return;
     const DWORD attributes = GetFileAttributesW(wide);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        SetFileAttributesW(wide, attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & cleared) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        SetFileAttributesW(wide, attributes & ~cleared);
 }
+
+}  // namespace
+
+void clear_read_only(const char *path) { clear_attributes(path, FILE_ATTRIBUTE_READONLY); }
 
 void make_replaceable(const char *path)
 {
-    // A link's attributes are left alone: changing them could reach what it names.
-    constexpr DWORD blocking = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    wchar_t wide[kWidePath];
-    if (!widen(path, wide))
-        return;
-    const DWORD attributes = GetFileAttributesW(wide);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & blocking) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        SetFileAttributesW(wide, attributes & ~blocking);
+    clear_attributes(path, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 }
 
 bool standard_error_is_file_or_pipe()
@@ -210,8 +206,9 @@ LockResult lock_file(const char *path, LockHandle *lock, char *reason, size_t ca
     // No security attributes, so the handle is not inherited: a child holding
     // it (curl, a compiler, the game) would keep the lock after the launcher
     // ended. Every sharing mode, so that the lock and not the open decides.
-    HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE file =
+        CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return lock_failed(GetLastError(), reason, capacity);
     OVERLAPPED at_start = {};
@@ -275,7 +272,4 @@ void wait_for_quit_signal_end() {}
 
 // No SIGHUP here; a closed console ends the process, and the job the children.
 void quit_on_hangup() {}
-bool hangup_received()
-{
-    return false;
-}
+bool hangup_received() { return false; }

@@ -11,6 +11,7 @@
 #include "layout.h"
 #include "link.h"
 #include "paths.h"
+#include "stamps.h"
 #include "status.h"
 #include "translate.h"
 
@@ -24,7 +25,7 @@ int prepare_game_copy()
         if (joins.cut)
             return fail_path_too_long("Could not copy the game's files", joins.cut);
         // A stamped copy was checked by an earlier job: go straight on.
-        if (SDL_GetPathInfo(stamp_path, nullptr))
+        if (check_stamp_present(stamp_path))
             return 1;
         return check_game_copy(game_dir);
     }
@@ -47,23 +48,17 @@ namespace {
 // The stages in order; the job's result.
 int build_game()
 {
-    // The link joins a longer name in the same folder first, so this one fits
-    // whenever the stamp is reached; a cut one is never written.
-    PathBuffer stamp_path;
-    const bool stamp_fits = join_path(stamp_path, user_dir, user_files::build_stamp);
-
-    if (!prepare_game_copy() || !translate_game() || !check_translation() || !compile_units() ||
-        !link_game() || !copy_helper_files())
+    if (!prepare_game_copy() || !translate_game() || !check_translation() || !compile_units() || !link_game() ||
+        !copy_helper_files())
         return 0;
-    if (stamp_fits)
-        write_version_stamp(stamp_path);
+    write_build_stamp();
 
     set_progress(1.0);
     set_status("Built", "RALLOX is ready");
     return fan_pack_after_build ? run_fan_pack_job() : 1;
 }
 
-} // namespace
+}  // namespace
 
 int SDLCALL run_setup_job(void *)
 {

@@ -2,8 +2,8 @@
 // The whole one-time setup as one job: source stage, translation, digest
 // check, compilation, link, helper files, stamp, and the fan pack when asked.
 // Reads its inputs (source_path, fan_pack_after_build) from roots.h.
-#include <SDL3/SDL_stdinc.h>
 #include "roots.h"
+#include <SDL3/SDL_stdinc.h>
 
 /// SDL thread body (data ignored). Holds the user folder's job lock while it
 /// runs (job_lock.h); ends with ok then done; always returns 0.

@@ -7,9 +7,10 @@
 #include "platform.h"
 #include "sha256_compress.h"
 
-unsigned char hash_read_buffer[65536];
-
 namespace {
+
+// One buffer for every file hashed: sha256_file runs on the job's thread only.
+unsigned char hash_read_buffer[65536];
 
 constexpr uint32_t initial_hash[8] = {
     0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
@@ -31,12 +32,7 @@ CompressFn pick_compress()
     return chosen;
 }
 
-} // namespace
-
-Sha256Engine sha256_engine()
-{
-    return pick_compress() == sha256_compress_shani ? Sha256Engine::sha_extensions : Sha256Engine::portable;
-}
+}  // namespace
 
 bool sha256_select_engine(Sha256Engine wanted)
 {

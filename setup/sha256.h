@@ -3,8 +3,8 @@
 // implementations, chosen once at run time: x86 SHA extensions when the CPU
 // has them, else portable C++. sha256_file uses one shared 64 KiB buffer, so
 // only one thread (the job's) may call it at a time.
-#include <cstdint>
 #include "roots.h"
+#include <cstdint>
 
 struct Sha256Context {
     uint32_t hash_state[8];
@@ -12,8 +12,6 @@ struct Sha256Context {
     unsigned char block[64];
     uint64_t block_len;
 };
-
-extern unsigned char hash_read_buffer[65536];
 
 void sha256_init(Sha256Context *ctx);
 void sha256_update(Sha256Context *ctx, const void *data, uint64_t length);
@@ -23,8 +21,6 @@ void digest_to_hex(const unsigned char digest[32], char *hex);
 int sha256_file(const char *path, char *hex);
 
 enum class Sha256Engine { portable, sha_extensions };
-/// Which compression the process uses (decided on first use).
-Sha256Engine sha256_engine();
 /// Forces a compression path (tests and benchmarks). Returns false when the
 /// CPU lacks what it needs.
 bool sha256_select_engine(Sha256Engine engine);

@@ -37,8 +37,8 @@ inline uint32_t word(uint32_t w[16], int j)
 // Sixteen rounds written out, so the ring's indices are constants and the
 // variables end in the roles they started in.
 template <bool first_sixteen>
-inline void sixteen_rounds(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, uint32_t &e, uint32_t &f,
-                           uint32_t &g, uint32_t &h, uint32_t w[16], const uint32_t *k, uint32_t &bc)
+inline void sixteen_rounds(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, uint32_t &e, uint32_t &f, uint32_t &g,
+                           uint32_t &h, uint32_t w[16], const uint32_t *k, uint32_t &bc)
 {
     round(a, b, c, d, e, f, g, h, k[0] + word<first_sixteen>(w, 0), bc);
     round(h, a, b, c, d, e, f, g, k[1] + word<first_sixteen>(w, 1), bc);
@@ -58,7 +58,7 @@ inline void sixteen_rounds(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, u
     round(b, c, d, e, f, g, h, a, k[15] + word<first_sixteen>(w, 15), bc);
 }
 
-} // namespace
+}  // namespace
 
 void sha256_compress_portable(uint32_t state[8], const unsigned char *blocks, size_t count)
 {
@@ -73,7 +73,13 @@ void sha256_compress_portable(uint32_t state[8], const unsigned char *blocks, si
         sixteen_rounds<true>(a, b, c, d, e, f, g, h, w, sha256_round_constants, bc);
         for (int i = 16; i < 64; i += 16)
             sixteen_rounds<false>(a, b, c, d, e, f, g, h, w, sha256_round_constants + i, bc);
-        state[0] += a; state[1] += b; state[2] += c; state[3] += d;
-        state[4] += e; state[5] += f; state[6] += g; state[7] += h;
+        state[0] += a;
+        state[1] += b;
+        state[2] += c;
+        state[3] += d;
+        state[4] += e;
+        state[5] += f;
+        state[6] += g;
+        state[7] += h;
     }
 }

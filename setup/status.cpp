@@ -37,3 +37,12 @@ void finish_job(int ok)
         finish_job_between_stores();
     status.done.store(1, std::memory_order_release);
 }
+
+void reset_status()
+{
+    status.title[0] = '\0';
+    status.detail[0] = '\0';
+    status.progress = -1;
+    status.ok.store(1);
+    status.done.store(1);
+}

@@ -10,9 +10,9 @@ struct SDL_Mutex;
 struct SetupStatus {
     char title[256];
     char detail[1024];
-    double progress;            ///< 0..1, or negative for "amount unknown"
-    std::atomic<int> ok;        ///< 1 success, 0 failure; valid once done is 1
-    std::atomic<int> done;      ///< 1 when the job has finished
+    double progress;        ///< 0..1, or negative for "amount unknown"
+    std::atomic<int> ok;    ///< 1 success, 0 failure; valid once done is 1
+    std::atomic<int> done;  ///< 1 when the job has finished
 };
 
 extern SetupStatus status;      ///< starts as empty texts, progress -1, ok 1, done 1
@@ -26,6 +26,9 @@ void set_status(const char *title, const char *detail);
 void set_progress(double value);
 /// Ends a job: writes ok, then done = 1 (release).
 void finish_job(int ok);
-/// Test seam: when set, finish_job calls it between its two stores, so a
-/// test can see the order in which they are made. Null in the product.
+// Test seams: the product never calls or sets these.
+/// When set, finish_job calls it between its two stores, so a test can see
+/// the order in which they are made. Null in the product.
 extern void (*finish_job_between_stores)();
+/// The status as at program start: empty texts, progress -1, ok 1, done 1.
+void reset_status();

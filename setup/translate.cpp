@@ -10,6 +10,13 @@
 #include "sha256.h"
 #include "status.h"
 
+namespace {
+
+constexpr char translation_mismatch[] = "The translation doesn't match this download";
+constexpr char translate_failed[] = "Translating failed";
+
+}  // namespace
+
 int translate_game()
 {
     PathJoins joins;
@@ -22,7 +29,7 @@ int translate_game()
     joins.join(description, bundle_dir, bundle_files::build_description);
     joins.join(game_exe, user_dir, user_files::game_exe);
     if (joins.cut)
-        return fail_path_too_long("Translating failed", joins.cut);
+        return fail_path_too_long(translate_failed, joins.cut);
 
     // The compilation takes every numbered source it finds, so units an
     // earlier translation wrote must not outlive it. Links in the folder are
@@ -43,7 +50,7 @@ int translate_game()
 
     const char *args[] = {translator, game_exe, description, gen_dir, nullptr};
     if (run_logged_process(args) != 0) {
-        set_status("Translating failed", error_detail);
+        set_status(translate_failed, error_detail);
         return 0;
     }
     return 1;
@@ -57,7 +64,7 @@ int check_translation()
     joins.join(expected_path, bundle_dir, bundle_files::funcs_digest);
     joins.join(header_path, gen_dir, generated_header);
     if (joins.cut)
-        return fail_path_too_long("The translation doesn't match this download", joins.cut);
+        return fail_path_too_long(translation_mismatch, joins.cut);
 
     // The digest file is optional: a bundle without it skips the check.
     char *expected = static_cast<char *>(SDL_LoadFile(expected_path, nullptr));
@@ -68,7 +75,7 @@ int check_translation()
     const bool matches = sha256_file(header_path, actual) == 1 && SDL_strncmp(expected, actual, 64) == 0;
     SDL_free(expected);
     if (!matches) {
-        set_status("The translation doesn't match this download", "please report it (setup.log in the user folder)");
+        set_status(translation_mismatch, "please report it (setup.log in the user folder)");
         return 0;
     }
     return 1;

@@ -14,6 +14,7 @@
 #include "process_runner.h"
 #include "roots.h"
 #include "sha256.h"
+#include "stamps.h"
 #include "status.h"
 #include "translate.h"
 
@@ -27,7 +28,7 @@ int run_build_stages()
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 // The bundle's digest is computed beforehand, as when a bundle is made.
 TEST(BuildStages, TurnAGameCopyIntoAGameThatRuns)

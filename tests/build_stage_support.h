@@ -15,8 +15,14 @@ struct BuildFolders {
     std::string zig_log;  ///< where the stand-in toolchain records its command lines
     ScopedEnv zig_log_env;
     BuildFolders();
-    std::string gen(const std::string &name = "") const { return user + "/build/gen" + (name.empty() ? "" : "/" + name); }
-    std::string obj(const std::string &name = "") const { return user + "/build/obj" + (name.empty() ? "" : "/" + name); }
+    std::string gen(const std::string &name = "") const
+    {
+        return user + "/build/gen" + (name.empty() ? "" : "/" + name);
+    }
+    std::string obj(const std::string &name = "") const
+    {
+        return user + "/build/obj" + (name.empty() ? "" : "/" + name);
+    }
 };
 
 /// Every command line the stand-in toolchain received, in order, split into arguments.

@@ -38,8 +38,7 @@ std::vector<std::string> compiled_sources(const BuildFolders &folders)
     return sources;
 }
 
-
-} // namespace
+}  // namespace
 
 TEST(ChooseJobCount, FollowsRequestOrCoresWithinOneToSixteen)
 {
@@ -48,9 +47,9 @@ TEST(ChooseJobCount, FollowsRequestOrCoresWithinOneToSixteen)
         int cores;
         int expected;
     } cases[] = {
-        {nullptr, 1, 1},  {nullptr, 2, 1}, {nullptr, 3, 2},  {nullptr, 8, 7},  {nullptr, 32, 16},
-        {"0", 8, 1},      {"-2", 8, 1},    {"many", 8, 1},   {"", 8, 1},       {"40", 8, 16},
-        {"3", 32, 3},     {"16", 1, 16},   {"5 jobs", 8, 5},
+        {nullptr, 1, 1}, {nullptr, 2, 1}, {nullptr, 3, 2},  {nullptr, 8, 7}, {nullptr, 32, 16},
+        {"0", 8, 1},     {"-2", 8, 1},    {"many", 8, 1},   {"", 8, 1},      {"40", 8, 16},
+        {"3", 32, 3},    {"16", 1, 16},   {"5 jobs", 8, 5},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(choose_job_count(c.jobs_env, c.cores), c.expected)
@@ -63,8 +62,8 @@ TEST(ChooseJobCount, FollowsRequestOrCoresWithinOneToSixteen)
 TEST(CompileUnits, ListsNumberedUnitsUntilTheFirstGapThenTableAndStubs)
 {
     const struct {
-        int present;    // code_000.c .. present-1 written
-        int extra;      // one more numbered source after a gap, or -1
+        int present;  // code_000.c .. present-1 written
+        int extra;    // one more numbered source after a gap, or -1
         int expected_numbered;
     } cases[] = {{75, -1, 60}, {5, 6, 5}, {0, 3, 0}};
 
@@ -99,7 +98,8 @@ TEST(CompileUnits, ListsNumberedUnitsUntilTheFirstGapThenTableAndStubs)
         if (c.expected_numbered > 0) {
             EXPECT_EQ(object_paths[0], folders.obj("code_000.o"));
         }
-        EXPECT_EQ(read_status().detail, "compiled " + std::to_string(unit_count) + " of " + std::to_string(unit_count) + " parts");
+        EXPECT_EQ(read_status().detail,
+                  "compiled " + std::to_string(unit_count) + " of " + std::to_string(unit_count) + " parts");
         EXPECT_DOUBLE_EQ(status.progress, 0.9);
     }
 }
@@ -109,7 +109,8 @@ TEST(CompileUnits, PassesTheExactCompilerCommandLineAndWritesObjects)
     BuildFolders folders;
     ScopedEnv jobs("RALLOX_JOBS", "2");
     write_file(folders.gen("funcs.h"), "int from_header(void);\n");
-    write_file(folders.gen("code_000.c"), "#include \"funcs.h\"\n#include \"rallox_runtime.h\"\nint f(void) { return from_header(); }\n");
+    write_file(folders.gen("code_000.c"),
+               "#include \"funcs.h\"\n#include \"rallox_runtime.h\"\nint f(void) { return from_header(); }\n");
     write_file(folders.gen("table.c"), "int table;\n");
     write_file(folders.gen("stubs.c"), "int stubs;\n");
 
@@ -117,11 +118,25 @@ TEST(CompileUnits, PassesTheExactCompilerCommandLineAndWritesObjects)
 
     const auto calls = zig_calls(folders);
     ASSERT_EQ(calls.size(), 3u);
-    const std::vector<std::string> expected = {
-        folders.bundle + "/zig/zig.exe", "cc", "-target", "x86_64-windows-gnu", "-std=gnu11", "-O2", "-w",
-        "-DCPU_FAST_MEM", "-fno-strict-aliasing", "-fno-omit-frame-pointer", "-fno-slp-vectorize",
-        "-I", folders.bundle + "/include", "-I", folders.gen(), "-c", folders.gen("code_000.c"), "-o",
-        folders.obj("code_000.o")};
+    const std::vector<std::string> expected = {folders.bundle + "/zig/zig.exe",
+                                               "cc",
+                                               "-target",
+                                               "x86_64-windows-gnu",
+                                               "-std=gnu11",
+                                               "-O2",
+                                               "-w",
+                                               "-DCPU_FAST_MEM",
+                                               "-fno-strict-aliasing",
+                                               "-fno-omit-frame-pointer",
+                                               "-fno-slp-vectorize",
+                                               "-I",
+                                               folders.bundle + "/include",
+                                               "-I",
+                                               folders.gen(),
+                                               "-c",
+                                               folders.gen("code_000.c"),
+                                               "-o",
+                                               folders.obj("code_000.o")};
     // Two compilers run at once, so the log's order is theirs, not the units'.
     EXPECT_NE(std::find(calls.begin(), calls.end(), expected), calls.end());
     for (const char *object : {"code_000.o", "table.o", "stubs.o"})
@@ -222,7 +237,8 @@ TEST(CompileUnits, CyclesArePacedByTheirPause)
     EXPECT_EQ(result.load(), 1) << error_detail;
     const int cycles = compile_cycles.load() - cycles_before;
     EXPECT_GE(cycles, 10);
-    EXPECT_LE(cycles, static_cast<int>(elapsed / (50 * SDL_NS_PER_MS)) + 1) << "in " << elapsed / SDL_NS_PER_MS << " ms";
+    EXPECT_LE(cycles, static_cast<int>(elapsed / (50 * SDL_NS_PER_MS)) + 1)
+        << "in " << elapsed / SDL_NS_PER_MS << " ms";
 }
 
 TEST(CompileUnits, FailureTextIsTheUnitNameAndTheBeginningOfItsOutput)

@@ -83,7 +83,7 @@ std::string check_root;
 std::atomic<int> check_result{-1};
 int check_the_root() { return check_game_copy(check_root.c_str()); }
 
-} // namespace
+}  // namespace
 
 // A re-copy over a game folder that holds an earlier release with its stamp.
 // Whatever happens to a copy, a listed name holds either what it held or a

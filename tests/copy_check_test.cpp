@@ -7,6 +7,7 @@
 #include "copy_check_fixture.h"
 #include "folder_listings.h"
 #include "game_copy_fixture.h"
+#include "manifest.h"
 #include "roots.h"
 #include "status.h"
 #include "test_support.h"
@@ -28,7 +29,7 @@ std::vector<ManifestLine> use_generated_copy(const TempDir &tmp, const std::vect
     return read_manifest(manifest_path(tmp / "bundle"));
 }
 
-} // namespace
+}  // namespace
 
 TEST(LoadManifest, ReadsEntriesFromLines)
 {
@@ -40,21 +41,25 @@ TEST(LoadManifest, ReadsEntriesFromLines)
         std::vector<ManifestLine> expected;
     };
     const std::vector<Case> cases = {
-        {"LF ends", line(kDigestA, "Data/a.dat") + "\n" + line(kDigestB, "b.dat") + "\n",
+        {"LF ends",
+         line(kDigestA, "Data/a.dat") + "\n" + line(kDigestB, "b.dat") + "\n",
          {{kDigestA, "Data/a.dat"}, {kDigestB, "b.dat"}}},
-        {"CR LF ends and blank lines", "\r\n" + line(kDigestA, "Data/a.dat") + "\r\n\r\n\r\n" + line(kDigestB, "b.dat"),
+        {"CR LF ends and blank lines",
+         "\r\n" + line(kDigestA, "Data/a.dat") + "\r\n\r\n\r\n" + line(kDigestB, "b.dat"),
          {{kDigestA, "Data/a.dat"}, {kDigestB, "b.dat"}}},
-        {"CR ends", line(kDigestA, "Data/a.dat") + "\r" + line(kDigestB, "b.dat") + "\r",
+        {"CR ends",
+         line(kDigestA, "Data/a.dat") + "\r" + line(kDigestB, "b.dat") + "\r",
          {{kDigestA, "Data/a.dat"}, {kDigestB, "b.dat"}}},
-        {"67 bytes is an entry, 66 is not", line(kDigestA, "") + "\n" + line(kDigestB, "x") + "\n",
-         {{kDigestB, "x"}}},
+        {"67 bytes is an entry, 66 is not", line(kDigestA, "") + "\n" + line(kDigestB, "x") + "\n", {{kDigestB, "x"}}},
         {"the two bytes after the digest are not examined", kDigestA + "*?a.dat\n", {{kDigestA, "a.dat"}}},
         {"blanks at the end belong to the path", line(kDigestA, "a.dat  ") + "\n", {{kDigestA, "a.dat  "}}},
-        {"byte-order mark shifts the first line", bom + line(kDigestA, "a.dat") + "\n" + line(kDigestB, "b.dat"),
+        {"byte-order mark shifts the first line",
+         bom + line(kDigestA, "a.dat") + "\n" + line(kDigestB, "b.dat"),
          {{bom + kDigestA.substr(0, 61), "a  a.dat"}, {kDigestB, "b.dat"}}},
         {"upper-case digest kept as it stands", line(std::string(64, 'A'), "a.dat"), {{std::string(64, 'A'), "a.dat"}}},
         {"path cut to 255 bytes", line(kDigestA, path300), {{kDigestA, path300.substr(0, 255)}}},
-        {"text ends at a NUL byte", line(kDigestA, "a.dat") + "\n" + std::string(1, '\0') + line(kDigestB, "b.dat"),
+        {"text ends at a NUL byte",
+         line(kDigestA, "a.dat") + "\n" + std::string(1, '\0') + line(kDigestB, "b.dat"),
          {{kDigestA, "a.dat"}}},
     };
     for (const Case &c : cases) {
@@ -136,7 +141,7 @@ void *SDLCALL test_realloc(void *memory, size_t size)
 }
 void SDLCALL test_free(void *memory) { real_free(memory); }
 
-} // namespace
+}  // namespace
 
 TEST(LoadManifest, TableThatCannotBeAllocatedStopsTheCheck)
 {
@@ -206,13 +211,14 @@ TEST(CopyCheck, StopsAtTheFirstFailingEntry)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempDir tmp;
-        const std::vector<ManifestLine> manifest = use_generated_copy(tmp, {"--files", "40", "--total-bytes", "200000"});
+        const std::vector<ManifestLine> manifest =
+            use_generated_copy(tmp, {"--files", "40", "--total-bytes", "200000"});
         const int n = int(manifest.size());
         const int k = c.k < 0 ? n + c.k : c.k;
         const std::string listed = manifest[k].path;
         PathBuffer on_disk;
         FolderListings listings;
-        ASSERT_EQ(resolve_game_path(listings, (tmp / "copy").c_str(), listed.c_str(), on_disk), 1);
+        ASSERT_EQ(resolve_game_path(listings, (tmp / "copy").c_str(), listed.c_str(), on_disk), Resolved::found);
         if (c.fault == Fault::missing) {
             fs::remove(on_disk);
         } else if (c.fault == Fault::damaged) {
@@ -271,8 +277,8 @@ TEST(CopyCheck, ResolvesManifestPathsAgainstTheDiskAndTheGameFolder)
         const char *name;
         std::map<std::string, std::string> disk;  // relative path -> content
         std::vector<Listed> manifest;
-        std::string detail;                        // "" for success
-        std::map<std::string, std::string> game;   // expected game folder without the stamp
+        std::string detail;                       // "" for success
+        std::map<std::string, std::string> game;  // expected game folder without the stamp
         std::map<std::string, std::string> game_before = {};
     };
     const std::string missing = " is missing: this needs the GOG release of RALLOX";
@@ -293,7 +299,11 @@ TEST(CopyCheck, ResolvesManifestPathsAgainstTheDiskAndTheGameFolder)
          "",
          {{"d/" + long_name, "x"}}},
         {"blanks at the end of a line", {{"a.dat", "x"}}, {{"a.dat ", "x"}}, "a.dat " + missing, {}},
-        {"a '..' component", {{"inside/a.dat", "x"}}, {{"../copy/inside/a.dat", "x"}}, "../copy/inside/a.dat" + missing, {}},
+        {"a '..' component",
+         {{"inside/a.dat", "x"}},
+         {{"../copy/inside/a.dat", "x"}},
+         "../copy/inside/a.dat" + missing,
+         {}},
         {"a leading separator", {{"a.dat", "x"}}, {{"/a.dat", "x"}}, "/a.dat" + missing, {}},
         {"a file where a folder is listed", {{"a.dat", "x"}}, {{"a.dat/b.dat", "x"}}, "a.dat/b.dat" + missing, {}},
         {"one folder spelled in several ways makes one folder",
@@ -453,13 +463,12 @@ TEST(CopyCheck, FirstMatchInListingOrderWins)
     for (const std::string &name : names)
         write_file(tmp / "copy/" + name, "bytes of " + name);
     std::vector<std::string> listed;
-    SDL_EnumerateDirectory(
-        (tmp / "copy").c_str(),
-        [](void *out, const char *, const char *name) {
-            static_cast<std::vector<std::string> *>(out)->push_back(name);
-            return SDL_ENUM_CONTINUE;
-        },
-        &listed);
+    SDL_EnumerateDirectory((tmp / "copy").c_str(),
+                           [](void *out, const char *, const char *name) {
+                               static_cast<std::vector<std::string> *>(out)->push_back(name);
+                               return SDL_ENUM_CONTINUE;
+                           },
+                           &listed);
     ASSERT_EQ(listed.size(), names.size());
     use_manifest(tmp, line(sha256_hex("bytes of " + listed[0]), "Key.Dat"));
 
@@ -473,12 +482,11 @@ namespace {
 // linked with SDL_EnumerateDirectory wrapped).
 std::map<std::string, int> *listing_counts = nullptr;
 
-} // namespace
+}  // namespace
 
 extern "C" bool __real_SDL_EnumerateDirectory(const char *path, SDL_EnumerateDirectoryCallback callback,
                                               void *userdata);
-extern "C" bool __wrap_SDL_EnumerateDirectory(const char *path, SDL_EnumerateDirectoryCallback callback,
-                                              void *userdata)
+extern "C" bool __wrap_SDL_EnumerateDirectory(const char *path, SDL_EnumerateDirectoryCallback callback, void *userdata)
 {
     if (listing_counts)
         ++(*listing_counts)[path];

@@ -12,7 +12,7 @@ struct OpenDialog {
 
 std::vector<OpenDialog> dialogs;
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> opened_dialogs()
 {
@@ -22,10 +22,7 @@ std::vector<std::string> opened_dialogs()
     return kinds;
 }
 
-void reset_dialogs()
-{
-    dialogs.clear();
-}
+void reset_dialogs() { dialogs.clear(); }
 
 std::thread answer_dialog(const char *path)
 {
@@ -47,10 +44,9 @@ void __wrap_SDL_ShowOpenFileDialog(SDL_DialogFileCallback callback, void *userda
     dialogs.push_back({"file", callback, userdata});
 }
 
-void __wrap_SDL_ShowOpenFolderDialog(SDL_DialogFileCallback callback, void *userdata, SDL_Window *, const char *,
-                                     bool)
+void __wrap_SDL_ShowOpenFolderDialog(SDL_DialogFileCallback callback, void *userdata, SDL_Window *, const char *, bool)
 {
     dialogs.push_back({"folder", callback, userdata});
 }
 
-} // extern "C"
+}  // extern "C"

@@ -8,7 +8,7 @@ bool recording = false;
 std::vector<DrawCall> calls;
 int draw_colour = 0;
 
-} // namespace
+}  // namespace
 
 void start_recording_draws()
 {
@@ -71,4 +71,4 @@ bool __wrap_SDL_RenderTexture(SDL_Renderer *renderer, SDL_Texture *texture, cons
     return __real_SDL_RenderTexture(renderer, texture, source, target);
 }
 
-} // extern "C"
+}  // extern "C"

@@ -10,10 +10,10 @@
 
 struct DrawCall {
     enum Kind { clear, fill, texture } kind;
-    int colour;       ///< 0xRRGGBB: the draw colour of a clear or fill, the colour of a text
-    SDL_FRect rect;   ///< pixels; for a text its destination
-    std::string text;     ///< text only: as the cache holds it
-    int pixel_size = 0;   ///< text only
+    int colour;                 ///< 0xRRGGBB: the draw colour of a clear or fill, the colour of a text
+    SDL_FRect rect;             ///< pixels; for a text its destination
+    std::string text;           ///< text only: as the cache holds it
+    int pixel_size = 0;         ///< text only
     bool whole_texture = true;  ///< text only: no source rectangle, destination as big as the texture
 };
 

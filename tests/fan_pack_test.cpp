@@ -159,12 +159,12 @@ protected:
     std::string registered_mods_txt() const
     {
         return "# RALLOX: folders of fan cars and maps, one per line\n"
-               "cars " + mods() + "/Cars\n" +
-               "maps " + mods() + "/Maps\n";
+               "cars " +
+               mods() + "/Cars\n" + "maps " + mods() + "/Maps\n";
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ReadFanPackList, BaseLinesEntriesAndLimits)
 {
@@ -184,13 +184,17 @@ TEST(ReadFanPackList, BaseLinesEntriesAndLimits)
         std::vector<std::string> names;
     } cases[] = {
         {"no base line", d + " 1 a.tar\n", "", {"a.tar"}},
-        {"later base wins, also after entries", "url http://one\n" + d + " 1 a.tar\nurl http://two\n", "http://two",
+        {"later base wins, also after entries",
+         "url http://one\n" + d + " 1 a.tar\nurl http://two\n",
+         "http://two",
          {"a.tar"}},
         {"blanks after url kept", "url  http://x/ \n", " http://x/ ", {}},
         {"not base lines: upper case, no blank, tab", "URL http://x\nurlhttp://x\nurl\thttp://x\n", "", {}},
         {"comments, notes and broken entries ignored", "# cars and maps\n" + d + " big a.tar\n" + d + " 5\n", "", {}},
         {"CR, LF and empty lines; text after the name ignored",
-         "\r\n\r\n" + d + " 1 a.tar\r\n\n\n" + d + " 2 b.tar trailing words\r", "", {"a.tar", "b.tar"}},
+         "\r\n\r\n" + d + " 1 a.tar\r\n\n\n" + d + " 2 b.tar trailing words\r",
+         "",
+         {"a.tar", "b.tar"}},
         {"reading stops at the 16th entry", seventeen, "", sixteen_names},
         {"base cut to 511 characters", "url " + std::string(600, 'b'), std::string(511, 'b'), {}},
     };
@@ -235,7 +239,8 @@ TEST(RegisterFanPack, AppendsOnlyWhatIsMissing)
          "cars " + user.path + "\\mods\\Cars\n" + cars + maps, "mods = on\n", "mods = on\n" + switched_on},
         // Without its line feed the cars line is not found; the new lines
         // must still start on a line of their own.
-        {"no final line feed", cars_unended, cars_unended + "\n" + cars + maps, "x\nmods=on", "x\nmods=on" + switched_on},
+        {"no final line feed", cars_unended, cars_unended + "\n" + cars + maps, "x\nmods=on",
+         "x\nmods=on" + switched_on},
         {"no final line feed, both present", cars + maps.substr(0, maps.size() - 1),
          cars + maps.substr(0, maps.size() - 1) + "\n" + maps, "", switched_on},
         // The whole file is searched: a NUL byte hides nothing behind it.
@@ -288,8 +293,8 @@ TEST_F(FanPackJob, DownloadsChecksUnpacksAndRegistersEveryEntry)
     const std::string maps_digest = make_archive(odd, "Maps/forest/map.txt", "muddy map");
     HttpServer server(www.path);
     ASSERT_FALSE(server.base.empty());
-    write_list("# fan pack\nurl " + server.base + "\n" + cars_digest + " 3000000 cars.tar\n" + maps_digest +
-               " 1000 " + odd + "\n");
+    write_list("# fan pack\nurl " + server.base + "\n" + cars_digest + " 3000000 cars.tar\n" + maps_digest + " 1000 " +
+               odd + "\n");
 
     HeadlessEcho log;
     EXPECT_EQ(run_fan_pack_job(), 1);
@@ -408,8 +413,8 @@ TEST_F(FanPackJob, ProgressFollowsListedSizesOnlyWhenTheyAddUp)
     for (auto &c : cases) {
         SCOPED_TRACE(std::string(c.sizes[0]) + " " + c.sizes[1]);
         set_progress(-1.0);
-        write_list("url " + server.base + "\n" + digest + " " + c.sizes[0] + " cars.tar\n" + digest + " " +
-                   c.sizes[1] + " gone.tar\n");
+        write_list("url " + server.base + "\n" + digest + " " + c.sizes[0] + " cars.tar\n" + digest + " " + c.sizes[1] +
+                   " gone.tar\n");
 
         EXPECT_EQ(run_fan_pack_job(), 0);
 
@@ -546,7 +551,9 @@ TEST_F(FanPackJob, EndOfTheJobsChildrenStopsTheDownload)
     ASSERT_NE(job, nullptr) << SDL_GetError();
     const std::string archive = mods() + "/cars.tar";
     const bool downloading = wait_until(
-        [&] { return !processes_mentioning(archive).empty() && exists(archive) && std::filesystem::file_size(archive) > 0; },
+        [&] {
+            return !processes_mentioning(archive).empty() && exists(archive) && std::filesystem::file_size(archive) > 0;
+        },
         60000);
     end_job_children();
     const std::vector<int> left = processes_mentioning(user.path);
@@ -592,7 +599,8 @@ TEST_F(FanPackJob, NamesThatAreNoPlainFileNamesStopTheJobBeforeAnyDownload)
     SDL_strlcpy(user_dir, home_user.c_str(), sizeof user_dir);
     write_file(home_user + "/bin/rallox.exe", "the built game");
     write_file(home / "outside.txt", "beside the user folder");
-    for (const std::string name : {"../bin/rallox.exe", "../../outside.txt", "..", ".", "sub/cars.tar", "sub\\cars.tar"}) {
+    for (const std::string name :
+         {"../bin/rallox.exe", "../../outside.txt", "..", ".", "sub/cars.tar", "sub\\cars.tar"}) {
         SCOPED_TRACE(name);
         write_list("url file://" + www.path + "\n" + digest + " 10240 cars.tar\n" + digest + " 10240 " + name + "\n");
         const auto before = hash_tree(home.path);
@@ -635,15 +643,18 @@ TEST_F(FanPackJob, LinksAndOtherKindsInModsStopTheJobBeforeAnyDownload)
     write_list("url file://" + www.path + "\n" + digest + " 10240 cars.tar\n");
     const struct {
         const char *name;
-        std::string entry;              // below mods
-        std::function<bool()> place;    // false: it can't be made here (a link under Wine)
+        std::string entry;            // below mods
+        std::function<bool()> place;  // false: it can't be made here (a link under Wine)
     } cases[] = {
         {"link to a folder outside", "Cars/evil", [&] { return make_file_link(outside, mods() + "/Cars/evil"); }},
         {"link to a file at the archive's path", "cars.tar",
          [&] { return make_file_link(outside + "/keep.txt", mods() + "/cars.tar"); }},
         {"dangling link at the archive's path", "cars.tar",
          [&] { return make_file_link(outside + "/made.tar", mods() + "/cars.tar"); }},
-        {"FIFO", "Maps/pipe", [&] { return run_program({"mkfifo", mods() + "/Maps/pipe"}).exit_code == 0; }},
+        {"FIFO", "Maps/pipe",
+         [&] {
+             return run_program({"mkfifo", mods() + "/Maps/pipe"}).exit_code == 0;
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -741,12 +752,16 @@ TEST_F(FanPackJob, OnlyFilesAndFoldersStayInModsAfterEachArchive)
              EXPECT_EQ(read_file(mods() + "/Cars/b.txt"), "car a");
              EXPECT_EQ(fs::hard_link_count(mods() + "/Cars/b.txt"), 2u);
          }},
-        {"absolute member name lands inside mods", {by_python("gnu", {"file:" + outside + "/abs.txt:x"})}, "",
+        {"absolute member name lands inside mods",
+         {by_python("gnu", {"file:" + outside + "/abs.txt:x"})},
+         "",
          [&] { EXPECT_EQ(read_file(mods() + outside + "/abs.txt"), "x"); }},
-        {"'..' member name is refused by tar", {by_python("gnu", {"file:Cars/../../../up.txt:x"})},
+        {"'..' member name is refused by tar",
+         {by_python("gnu", {"file:Cars/../../../up.txt:x"})},
          "Member name contains '..'"},
         {"hard links to names outside are refused by tar",
-         {by_python("gnu", {"hardlink:Cars/b.txt:" + outside + "/keep.txt", "hardlink:Cars/c.txt:../../../outside/keep.txt"})},
+         {by_python("gnu",
+                    {"hardlink:Cars/b.txt:" + outside + "/keep.txt", "hardlink:Cars/c.txt:../../../outside/keep.txt"})},
          "Cannot hard link"},
         {"symbolic link, absolute target", {by_tar("-cf", link_to(outside))}, evil_link},
         {"symbolic link, '..' target", {by_tar("-cf", link_to("../../../outside"))}, evil_link},
@@ -754,11 +769,14 @@ TEST_F(FanPackJob, OnlyFilesAndFoldersStayInModsAfterEachArchive)
          {by_python("gnu", {"symlink:Cars/evil:" + outside}), by_python("gnu", {"file:Cars/evil/pwned.txt:x"})},
          evil_link},
         {"link, then a member through it in the same archive",
-         {by_python("gnu", {"symlink:Cars/evil:" + outside, "file:Cars/evil/pwned.txt:x"})}, evil_link},
+         {by_python("gnu", {"symlink:Cars/evil:" + outside, "file:Cars/evil/pwned.txt:x"})},
+         evil_link},
         {"link inside mods, written through in the same archive",
-         {by_python("gnu", {"dir:Cars/sub", "symlink:Cars/evil:sub", "file:Cars/evil/x.txt:x"})}, evil_link,
+         {by_python("gnu", {"dir:Cars/sub", "symlink:Cars/evil:sub", "file:Cars/evil/x.txt:x"})},
+         evil_link,
          [&] { EXPECT_EQ(read_file(mods() + "/Cars/sub/x.txt"), "x"); }},
-        {"FIFO member", {by_python("gnu", {"file:Cars/a.txt:a", "fifo:Cars/pipe"})},
+        {"FIFO member",
+         {by_python("gnu", {"file:Cars/a.txt:a", "fifo:Cars/pipe"})},
          "cars0.tar: not a plain file or folder: mods/Cars/pipe",
          [&] { EXPECT_EQ(read_file(mods() + "/Cars/a.txt"), "a"); }},
         // Only root makes one; tar run by another account fails on it instead.
@@ -861,8 +879,10 @@ TEST_F(FanPackJob, DownloadThatStallsNeverEndsOrCrawlsIsEnded)
         {"/endless", with([](DownloadLimits &l) { l.extra_bytes = 1 << 20; }), "larger than listed: cars\\.tar"},
         // At most 10 KiB a second: a window of 2 s would have to last 100 s
         // to see 1 MiB, so no busy machine lets it pass.
-        {"/slow", with([](DownloadLimits &l) { l.floor_bytes = 1 << 20;
-             l.floor_seconds = 2; }),
+        {"/slow", with([](DownloadLimits &l) {
+             l.floor_bytes = 1 << 20;
+             l.floor_seconds = 2;
+         }),
          "too slow: [0-9]+ bytes in 2 s: cars\\.tar"},
     };
     for (const auto &c : cases) {

@@ -48,7 +48,7 @@ std::string windows_name(FT_Face face, FT_UShort name_id)
     return "";
 }
 
-} // namespace
+}  // namespace
 
 TEST(EmbeddedFont, OpenTypeCffWithTheLatin1PrintableRange)
 {
@@ -153,7 +153,7 @@ InkRows ink_rows(const char *text, int pixel_size)
     return rows;
 }
 
-} // namespace
+}  // namespace
 
 // Through the window's own text path: accents above capitals and cedillas
 // below the baseline are drawn, not cut by the texture's edges.

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "copy_check.h"
+#include "manifest.h"
 #include "roots.h"
 #include "sha256.h"
 #include "test_support.h"
@@ -23,19 +23,13 @@ std::vector<ManifestLine> read_manifest(const std::string &path)
     std::vector<ManifestLine> lines;
     std::istringstream text(read_file(path));
     for (std::string line; std::getline(text, line);)
-        if (line.size() >= 67)
-            lines.push_back({line.substr(0, 64), line.substr(66)});
+        if (line.size() >= manifest_format::min_entry_length)
+            lines.push_back(
+                {line.substr(0, manifest_format::digest_length), line.substr(manifest_format::path_offset)});
     return lines;
 }
 
 std::string manifest_path(const std::string &bundle) { return bundle + "/builds/gog_1_0.manifest.sha256"; }
-
-void forget_manifest()
-{
-    SDL_free(manifest_entries);
-    manifest_entries = nullptr;
-    manifest_count = 0;
-}
 
 void use_roots(const std::string &bundle, const std::string &user)
 {

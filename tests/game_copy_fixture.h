@@ -18,7 +18,5 @@ std::string manifest_path(const std::string &bundle);
 /// Points bundle_dir and user_dir at the given folders, sets version_line and
 /// drops any manifest loaded before, so the next check reads the file again.
 void use_roots(const std::string &bundle, const std::string &user);
-/// Drops the process-wide manifest table (it is otherwise kept for good).
-void forget_manifest();
 /// SHA-256 of bytes as lowercase hex.
 std::string sha256_hex(const std::string &bytes);

@@ -17,7 +17,7 @@ namespace {
 // A small build: three units keep each run to a second or two.
 const char kSmallBuild[] = "UNITS = 3\nFUNCS_PER_UNIT = 4\nSTATEMENTS_PER_FUNC = 4\n";
 
-} // namespace
+}  // namespace
 
 Scene::Scene()
 {
@@ -25,8 +25,8 @@ Scene::Scene()
     write_file(bundle + "/VERSION", std::string(kVersion) + "\r\nsecond line\n");
     write_file(bundle + "/builds/gog_1_0.py", kSmallBuild);
     fs::copy_file(TOOL_FAKE_INNOEXTRACT, bundle + "/innoextract.exe");
-    make_game_copy({"--out", store + "/RALLOX/app", "--files", "40", "--manifest", manifest_path(bundle),
-                    "--installer", tmp / "setup_rallox.exe", "--exe-depth", "2"});
+    make_game_copy({"--out", store + "/RALLOX/app", "--files", "40", "--manifest", manifest_path(bundle), "--installer",
+                    tmp / "setup_rallox.exe", "--exe-depth", "2"});
     write_file(bundle + "/FUNCS_SHA256", translation_digest() + "\n");
 }
 
@@ -34,8 +34,8 @@ std::string Scene::translation_digest()
 {
     const std::string out = tmp / "reference-translation";
     fs::create_directories(out);
-    RunResult r = run_program({bundle + "/translate.exe", store + "/RALLOX/app/Game.exe",
-                               bundle + "/builds/gog_1_0.py", out});
+    RunResult r =
+        run_program({bundle + "/translate.exe", store + "/RALLOX/app/Game.exe", bundle + "/builds/gog_1_0.py", out});
     EXPECT_EQ(r.exit_code, 0) << r.output;
     return sha256_hex(read_file(out + "/funcs.h"));
 }
@@ -109,7 +109,8 @@ void expect_failure(const RunResult &r, const Scene &s, const std::string &title
     const size_t record = r.output.rfind("setup failed: ");
     ASSERT_NE(record, std::string::npos) << r.output;
     EXPECT_TRUE(record == 0 || r.output[record - 1] == '\n');
-    EXPECT_EQ(r.output.compare(record, 14 + title_and_detail_prefix.size(), "setup failed: " + title_and_detail_prefix), 0)
+    EXPECT_EQ(r.output.compare(record, 14 + title_and_detail_prefix.size(), "setup failed: " + title_and_detail_prefix),
+              0)
         << r.output;
     EXPECT_EQ(s.game_lines(false), "");
 }

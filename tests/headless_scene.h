@@ -8,13 +8,13 @@
 
 #include "test_support.h"
 
-extern const char *const kVersion;     ///< the scene bundle's version line
+extern const char *const kVersion;  ///< the scene bundle's version line
 
 struct Scene {
     TempDir tmp;
     std::string bundle = tmp / "bundle";
     std::string user = tmp / "user";
-    std::string store = tmp / "store";       ///< the user's own copy, only ever read
+    std::string store = tmp / "store";        ///< the user's own copy, only ever read
     std::string game_log = tmp / "game.log";  ///< where the stand-in game writes its line
 
     Scene();

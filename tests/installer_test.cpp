@@ -34,7 +34,7 @@ std::string unpacker_record(const TempDir &tmp)
     return "$ " + tmp / "bundle/innoextract.exe" + " -s -I app -d " + unpack_dir(tmp) + " " + source_path + "\n";
 }
 
-} // namespace
+}  // namespace
 
 TEST(UnpackInstaller, OutcomesAlwaysRemoveTheUnpackFolder)
 {
@@ -111,7 +111,8 @@ TEST(UnpackInstaller, ClearsLeftoversBeforeUnpacking)
 {
     TempDir tmp;
     make_game_copy({"--out", unpack_dir(tmp) + "/app", "--files", "20", "--manifest", manifest_path(tmp / "bundle")});
-    make_game_copy({"--out", tmp / "copy", "--files", "20", "--installer", tmp / "setup_rallox.exe", "--exe-depth", "4"});
+    make_game_copy(
+        {"--out", tmp / "copy", "--files", "20", "--installer", tmp / "setup_rallox.exe", "--exe-depth", "4"});
     use_bundle(tmp, TOOL_FAKE_INNOEXTRACT, tmp / "setup_rallox.exe");
 
     EXPECT_EQ(unpack_installer(), 0);

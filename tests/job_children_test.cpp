@@ -81,7 +81,7 @@ int SDLCALL cycling_worker(void *data)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(JobChildren, EndKillsEveryChildAndWaitsForIt)
 {
@@ -110,9 +110,9 @@ TEST_F(JobChildren, EndKillsEveryChildAndWaitsForIt)
     EXPECT_EQ(own_exit, killed_exit_code);
     EXPECT_EQ(by_poller.result.load(), killed_exit_code);
     EXPECT_EQ(by_runner.result.load(), killed_exit_code);
-    EXPECT_NE(read_file(tmp / "setup.log")
-                  .find(by_runner.marker + "\n\n[exit " + std::to_string(killed_exit_code) + "]\n"),
-              std::string::npos);
+    EXPECT_NE(
+        read_file(tmp / "setup.log").find(by_runner.marker + "\n\n[exit " + std::to_string(killed_exit_code) + "]\n"),
+        std::string::npos);
 
     // From now on a start is refused, and says why.
     EXPECT_EQ(start_job_child(own_args, {}), nullptr);

@@ -109,8 +109,8 @@ struct HeldTranslation {
     // Starts the launcher, waits until the translator and its helper are
     // held, sends sig, and returns whether it ended (its exit code in
     // exit_code) and what of the scene was left running.
-    bool quit_while_held(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
-                         int sig, int *exit_code, std::vector<int> *left)
+    bool quit_while_held(const std::vector<std::string> &args, const std::map<std::string, std::string> &env, int sig,
+                         int *exit_code, std::vector<int> *left)
     {
         SDL_Process *launcher = start_program(args, env);
         EXPECT_NE(launcher, nullptr) << SDL_GetError();
@@ -145,7 +145,8 @@ void play_in_a_contained_process(const std::string &dir)
     write_file(dir + "/build.py", "UNITS = 0\n");
     fs::create_directories(dir + "/gen");
     const std::string exe = dir + "/Game.exe", description = dir + "/build.py", gen = dir + "/gen";
-    const char *translate[] = {STAND_IN_BUNDLE "/translate.exe", exe.c_str(), description.c_str(), gen.c_str(), nullptr};
+    const char *translate[] = {STAND_IN_BUNDLE "/translate.exe", exe.c_str(), description.c_str(), gen.c_str(),
+                               nullptr};
     ASSERT_EQ(run_logged_process(translate), 0) << error_detail;
     ASSERT_EQ(held_programs(dir + "/held").size(), 2u);
 
@@ -159,7 +160,7 @@ void play_in_a_contained_process(const std::string &dir)
     run_window_loop(0, nullptr);  // returns: no job runs, no dialog is open
 }
 
-} // namespace
+}  // namespace
 
 // Closing the window is SDL's quit event, which SDL also makes of SIGTERM;
 // a closed terminal (SIGHUP) counts the same. The launcher ends with 0,

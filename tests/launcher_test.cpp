@@ -42,8 +42,8 @@ struct Install {
     // attempt then fails with exit code 1 instead of passing unseen.
     std::map<std::string, std::string> env(const char *video_driver = "") const
     {
-        return {{"RALLOX_BUNDLE", bundle}, {"RALLOX_USER", user}, {"RALLOX_TEST_ARGS_FILE", record},
-                {"RALLOX_TEST_GATE", gate}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+        return {{"RALLOX_BUNDLE", bundle},        {"RALLOX_USER", user}, {"RALLOX_TEST_ARGS_FILE", record},
+                {"RALLOX_TEST_GATE", gate},       {"DISPLAY", ""},       {"WAYLAND_DISPLAY", ""},
                 {"SDL_VIDEODRIVER", video_driver}};
     }
 
@@ -57,7 +57,7 @@ struct Install {
     void open_gate() const { write_file(gate, ""); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Launcher, CurrentBuildStartsAtOnceWithoutAWindow)
 {
@@ -70,9 +70,10 @@ TEST(Launcher, CurrentBuildStartsAtOnceWithoutAWindow)
     // the child splits again: backslashes before a quote or at the end, quotes,
     // empty and non-ASCII arguments must come through both starts unchanged.
     const std::vector<std::string> quoting = {
-        R"(C:\dir\)", "next", R"(C:\dir\\)", R"(end\\\)", R"(a\"b)", R"(a\\"b)", R"(a\\\"b)",
-        R"(in\side)", R"(in\\side)", R"(\\\in side)", R"(\\server\share\)", "", R"(say "hi" twice)",
-        "\"", R"("")", "Ünïcødé Ралли 🏁 \\"};
+        R"(C:\dir\)",         "next",      R"(C:\dir\\)",       R"(end\\\)",   R"(a\"b)",
+        R"(a\\"b)",           R"(a\\\"b)", R"(in\side)",        R"(in\\side)", R"(\\\in side)",
+        R"(\\server\share\)", "",          R"(say "hi" twice)", "\"",          R"("")",
+        "Ünïcødé Ралли 🏁 \\"};
     const Case cases[] = {
         {"no arguments", {}, {}},
         {"options without a source path",

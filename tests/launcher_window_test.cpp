@@ -67,7 +67,7 @@ struct LauncherWindow : testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LauncherWindow, ShotAloneSavesTheStartScreenAndEnds)
 {

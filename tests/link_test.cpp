@@ -13,6 +13,7 @@
 #include "platform.h"
 #include "process_runner.h"
 #include "roots.h"
+#include "stamps.h"
 #include "status.h"
 #include "translate.h"
 
@@ -25,7 +26,7 @@ void set_units(const BuildFolders &folders, const std::vector<std::string> &obje
         SDL_strlcpy(object_paths[i], folders.obj(objects[i]).c_str(), sizeof object_paths[i]);
 }
 
-} // namespace
+}  // namespace
 
 TEST(LinkGame, PassesTheExactLinkerCommandLine)
 {
@@ -47,13 +48,14 @@ TEST(LinkGame, PassesTheExactLinkerCommandLine)
 
         link_game();  // objects are missing, so the link itself fails; the command line is what counts
 
-        std::vector<std::string> expected = {folders.bundle + "/zig/zig.exe", "c++", "-target", "x86_64-windows-gnu",
-                                             "-o", folders.user + "/bin/rallox.exe"};
+        std::vector<std::string> expected = {
+            folders.bundle + "/zig/zig.exe", "c++", "-target", "x86_64-windows-gnu", "-o",
+            folders.user + "/bin/rallox.exe"};
         for (const std::string &object : c.objects)
             expected.push_back(folders.obj(object));
-        for (const std::string &arg : std::vector<std::string>{"-Wl,--whole-archive", folders.bundle + "/lib/libruntime.a",
-                                                               "-Wl,--no-whole-archive", folders.bundle + "/lib/libSDL3.a",
-                                                               "-L", folders.bundle + "/lib"})
+        for (const std::string &arg : std::vector<std::string>{
+                 "-Wl,--whole-archive", folders.bundle + "/lib/libruntime.a", "-Wl,--no-whole-archive",
+                 folders.bundle + "/lib/libSDL3.a", "-L", folders.bundle + "/lib"})
             expected.push_back(arg);
         if (c.ngx)
             expected.push_back(folders.bundle + "/lib/nvsdk_ngx_d.lib");

@@ -74,7 +74,7 @@ struct MainLoop : testing::Test {
     void SetUp() override
     {
         open_test_window();
-        reset_window_state();
+        reset_front_end();
         reset_dialogs();
         SDL_strlcpy(user_dir, user.path.c_str(), sizeof user_dir);
         SDL_strlcpy(bundle_dir, bundle.path.c_str(), sizeof bundle_dir);
@@ -100,7 +100,7 @@ struct MainLoop : testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MainLoop, NothingActivatesBeforeTheFirstLayout)
 {
@@ -187,9 +187,8 @@ TEST_F(MainLoop, HitTestAtTwiceTheScaleHasExactEdges)
         int hit;  // -1: none
     };
     const Case cases[] = {
-        {96, 640, 0},        {1903.9f, 743.9f, 0}, {95.9f, 700, -1}, {1904, 700, -1},
-        {500, 639.9f, -1},   {500, 744, -1},       {500, 768, 1},    {500, 1127.9f, 3},
-        {500, 1128, -1},     {500, 400, -1},
+        {96, 640, 0},   {1903.9f, 743.9f, 0}, {95.9f, 700, -1},  {1904, 700, -1}, {500, 639.9f, -1},
+        {500, 744, -1}, {500, 768, 1},        {500, 1127.9f, 3}, {500, 1128, -1}, {500, 400, -1},
     };
     for (const Case &c : cases) {
         selected_button = 2;
@@ -411,13 +410,15 @@ TEST_F(MainLoop, OneDialogAtATime)
         {"double click", {{on_installer, on_installer}}, "file"},
         {"a click, then a double click", {{on_installer}, {on_installer, on_installer}}, "file"},
         {"South and Start in one frame",
-         {{to_folder, pad(SDL_GAMEPAD_BUTTON_SOUTH), pad(SDL_GAMEPAD_BUTTON_START)}}, "folder"},
+         {{to_folder, pad(SDL_GAMEPAD_BUTTON_SOUTH), pad(SDL_GAMEPAD_BUTTON_START)}},
+         "folder"},
         {"then the other dialog, the found copy, Return on the found copy",
-         {{on_folder}, {on_installer, on_copy}, {key(SDLK_RETURN)}}, "folder"},
+         {{on_folder}, {on_installer, on_copy}, {key(SDLK_RETURN)}},
+         "folder"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        reset_window_state();
+        reset_front_end();
         reset_dialogs();
         source_path[0] = '\0';
         start_with_copy();
@@ -480,17 +481,25 @@ TEST_F(MainLoop, NothingActsOnceTheIterationEndsTheLoop)
     };
     const Case cases[] = {
         {"Return twice on Play", SCREEN_BUILT, {key(SDLK_RETURN), key(SDLK_RETURN)}, false, 1},
-        {"South and Start on Play", SCREEN_BUILT, {pad(SDL_GAMEPAD_BUTTON_SOUTH), pad(SDL_GAMEPAD_BUTTON_START)}, false, 1},
+        {"South and Start on Play",
+         SCREEN_BUILT,
+         {pad(SDL_GAMEPAD_BUTTON_SOUTH), pad(SDL_GAMEPAD_BUTTON_START)},
+         false,
+         1},
         {"a key and a click on Play", SCREEN_BUILT, {key(SDLK_SPACE), on_play}, false, 1},
         {"Play, then the fan pack", SCREEN_BUILT, {on_play, on_fan_pack}, false, 1},
         {"Escape, then Play", SCREEN_BUILT, {key(SDLK_ESCAPE), key(SDLK_RETURN)}, false, 0},
-        {"the window closed, then Play", SCREEN_BUILT, {of_type(SDL_EVENT_QUIT), pad(SDL_GAMEPAD_BUTTON_SOUTH)}, false, 0},
+        {"the window closed, then Play",
+         SCREEN_BUILT,
+         {of_type(SDL_EVENT_QUIT), pad(SDL_GAMEPAD_BUTTON_SOUTH)},
+         false,
+         0},
         {"Quit, then the found copy", SCREEN_START, {on_quit, key(SDLK_RETURN)}, false, 0},
         {"Escape with a chosen path waiting", SCREEN_START, {key(SDLK_ESCAPE)}, true, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        reset_window_state();
+        reset_front_end();
         source_path[0] = '\0';
         copy_found = 1;
         SDL_strlcpy(found_copy_path, "/copies/RALLOX", sizeof found_copy_path);
@@ -553,7 +562,7 @@ TEST_F(MainLoop, ScreenshotOnTheTwentiethFrameOfEachStretchOnly)
 {
     const std::string prefix = user / "shot";
     shot_prefix = prefix.c_str();
-    press_button = "9";    // no such button
+    press_button = "9";   // no such button
     frame_counter = 100;  // the scripted press is long past
     struct Stretch {
         Screen screen;

@@ -52,7 +52,7 @@ std::string folder_of_length(const std::string &base, size_t length)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 TEST(JoinPath, ReportsWhetherTheWholePathFit)
 {
@@ -100,8 +100,7 @@ TEST(PathTooLong, EachStageFailsWithItsTitleAndWritesNothingUnderTheBeginning)
         {"link: game", user, "bin/rallox.exe", link_game, "Linking failed"},
         {"link: library", bundle, "lib/nvsdk_ngx_d.lib", link_game, "Linking failed"},
         {"helper files", user, "bin/README.txt", copy_helper_files, "Could not copy the game's helper files"},
-        {"fan-pack list", bundle, "fanpack.txt", run_fan_pack_job,
-         "The fan pack's list is missing from this download"},
+        {"fan-pack list", bundle, "fanpack.txt", run_fan_pack_job, "The fan pack's list is missing from this download"},
         {"fan-pack archive", user, "mods/cars.tar", run_fan_pack_job, "Could not download the fan pack"},
     };
     for (const auto &c : cases) {

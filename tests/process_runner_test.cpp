@@ -33,7 +33,7 @@ std::string record(const std::vector<std::string> &args, const std::string &outp
 
 std::string up_to_nul(const std::string &bytes) { return bytes.substr(0, bytes.find('\0')); }
 
-} // namespace
+}  // namespace
 
 TEST(Runner, LogsWholeOutputAndKeepsItsTail)
 {
@@ -42,28 +42,23 @@ TEST(Runner, LogsWholeOutputAndKeepsItsTail)
         int exit_code;
         const char *pattern;
     } cases[] = {
-        {0, 0, 0, "letters"},
-        {2047, 0, 0, "letters"},   // kept whole
-        {2048, 0, 1, "letters"},   // loses its first byte
-        {5000, 0, 255, "letters"},
-        {0, 0, 0, "letters"},      // a run without output empties the previous tail
-        {3000, 1000, 1, "letters"},  // tail spans the end of stdout and all of stderr
-        {0, 20, 3, "letters"},
-        {256, 0, 0, "lines"},      // output ending in a line end leaves an empty line
-        {100, 0, 0, "nul"},        // a NUL cuts both the record and the tail
-        {100, 3000, 0, "nul"},
-        {1 << 20, 1 << 20, 7, "lines"},  // more than any pipe buffer holds
+        {0, 0, 0, "letters"},       {2047, 0, 0, "letters"},         // kept whole
+        {2048, 0, 1, "letters"},                                     // loses its first byte
+        {5000, 0, 255, "letters"},  {0, 0, 0, "letters"},            // a run without output empties the previous tail
+        {3000, 1000, 1, "letters"},                                  // tail spans the end of stdout and all of stderr
+        {0, 20, 3, "letters"},      {256, 0, 0, "lines"},            // output ending in a line end leaves an empty line
+        {100, 0, 0, "nul"},                                          // a NUL cuts both the record and the tail
+        {100, 3000, 0, "nul"},      {1 << 20, 1 << 20, 7, "lines"},  // more than any pipe buffer holds
     };
 
     TempDir tmp;
     std::string expected_log;
     for (const Case &c : cases) {
         const std::vector<std::string> args = {TOOL_PRINT_AND_EXIT, std::to_string(c.out_bytes),
-                                               std::to_string(c.err_bytes), std::to_string(c.exit_code),
-                                               c.pattern};
+                                               std::to_string(c.err_bytes), std::to_string(c.exit_code), c.pattern};
         SCOPED_TRACE(args[1] + " " + args[2] + " " + args[3] + " " + args[4]);
-        const std::string output = print_and_exit_bytes(c.out_bytes, 'a', c.pattern) +
-                                   print_and_exit_bytes(c.err_bytes, 'A', c.pattern);
+        const std::string output =
+            print_and_exit_bytes(c.out_bytes, 'a', c.pattern) + print_and_exit_bytes(c.err_bytes, 'A', c.pattern);
         const std::string tail = output.size() >= 2047 ? output.substr(output.size() - 2047) : output;
 
         EXPECT_EQ(run_in(tmp.path, args), c.exit_code);
@@ -90,8 +85,7 @@ TEST(Runner, AppendsRecordsWithArgumentsUnquoted)
 {
     TempDir tmp;
     write_file(tmp / "setup.log", "earlier run\n");
-    const std::vector<std::string> first = {TOOL_PRINT_AND_EXIT, "5", "0", "0", "letters", "two words",
-                                            " padded ", ""};
+    const std::vector<std::string> first = {TOOL_PRINT_AND_EXIT, "5", "0", "0", "letters", "two words", " padded ", ""};
     const std::vector<std::string> second = {TOOL_PRINT_AND_EXIT, "0", "3", "4"};
 
     EXPECT_EQ(run_in(tmp.path, first), 0);
@@ -99,13 +93,18 @@ TEST(Runner, AppendsRecordsWithArgumentsUnquoted)
 
     // Spelled out rather than built with record(), to pin the exact bytes once.
     const std::string tool = TOOL_PRINT_AND_EXIT;
-    EXPECT_EQ(read_file(tmp / "setup.log"), "earlier run\n"
-                                            "$ " + tool + " 5 0 0 letters two words  padded  \n"
-                                            "abcde\n"
-                                            "[exit 0]\n"
-                                            "$ " + tool + " 0 3 4\n"
-                                            "ABC\n"
-                                            "[exit 4]\n");
+    EXPECT_EQ(read_file(tmp / "setup.log"),
+              "earlier run\n"
+              "$ " +
+                  tool +
+                  " 5 0 0 letters two words  padded  \n"
+                  "abcde\n"
+                  "[exit 0]\n"
+                  "$ " +
+                  tool +
+                  " 0 3 4\n"
+                  "ABC\n"
+                  "[exit 4]\n");
     EXPECT_STREQ(error_detail, "ABC");
 }
 

@@ -20,7 +20,7 @@ struct Screens : testing::Test {
     {
         open_test_window();
         reset_text_cache();
-        reset_window_state();
+        reset_front_end();
     }
 
     // Draws the frame at ui_scale 1 on the 1000 x 600 window and reads it back.
@@ -48,7 +48,10 @@ struct Layout {
     std::vector<DrawCall> calls;
 
     void clear(int colour) { calls.push_back({DrawCall::clear, colour, {}, {}}); }
-    void fill(int colour, float x, float y, float w, float h) { calls.push_back({DrawCall::fill, colour, {x, y, w, h}, {}}); }
+    void fill(int colour, float x, float y, float w, float h)
+    {
+        calls.push_back({DrawCall::fill, colour, {x, y, w, h}, {}});
+    }
     // size in logical units
     void text(const std::string &text, int size, int colour, float x, float y)
     {
@@ -107,7 +110,7 @@ std::vector<DrawCall> scaled(std::vector<DrawCall> calls, float s)
     return calls;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Screens, ButtonsPerScreenStandAboveTheBottomEdge)
 {
@@ -118,7 +121,10 @@ TEST_F(Screens, ButtonsPerScreenStandAboveTheBottomEdge)
         std::vector<float> tops;
     };
     const Case cases[] = {
-        {SCREEN_START, 1, {ACTION_USE_FOUND_COPY, ACTION_CHOOSE_INSTALLER, ACTION_CHOOSE_FOLDER, ACTION_QUIT}, {320, 384, 448, 512}},
+        {SCREEN_START,
+         1,
+         {ACTION_USE_FOUND_COPY, ACTION_CHOOSE_INSTALLER, ACTION_CHOOSE_FOLDER, ACTION_QUIT},
+         {320, 384, 448, 512}},
         {SCREEN_START, 0, {ACTION_CHOOSE_INSTALLER, ACTION_CHOOSE_FOLDER, ACTION_QUIT}, {384, 448, 512}},
         {SCREEN_WORKING, 1, {}, {}},
         {SCREEN_BUILT, 0, {ACTION_PLAY, ACTION_ADD_FAN_PACK, ACTION_QUIT}, {384, 448, 512}},
@@ -146,7 +152,8 @@ TEST_F(Screens, LayoutClampsTheSelection)
         int expected;
     };
     const Case cases[] = {
-        {SCREEN_BUILT, 7, 2}, {SCREEN_BUILT, -1, 0}, {SCREEN_BUILT, 1, 1}, {SCREEN_WORKING, 3, 0}, {SCREEN_FAILED, 2, 1},
+        {SCREEN_BUILT, 7, 2},   {SCREEN_BUILT, -1, 0}, {SCREEN_BUILT, 1, 1},
+        {SCREEN_WORKING, 3, 0}, {SCREEN_FAILED, 2, 1},
     };
     for (const Case &c : cases) {
         current_screen = c.screen;
@@ -162,7 +169,7 @@ TEST_F(Screens, StartScreenShowsBackgroundBarAndSelectedButton)
     EXPECT_EQ(pixel_at(shot, 999, 599), (Rgb{10, 14, 28}));
     EXPECT_EQ(pixel_at(shot, 500, 3), accent);
     EXPECT_EQ(pixel_at(shot, 500, 4), (Rgb{10, 14, 28}));
-    EXPECT_EQ(pixel_at(shot, 50, 400), accent);             // marker of the selected first button
+    EXPECT_EQ(pixel_at(shot, 50, 400), accent);              // marker of the selected first button
     EXPECT_EQ(pixel_at(shot, 900, 400), (Rgb{42, 56, 96}));  // its face
     EXPECT_EQ(pixel_at(shot, 900, 470), (Rgb{22, 28, 52}));  // the next button's face
     EXPECT_EQ(pixel_at(shot, 900, 440), (Rgb{10, 14, 28}));  // the gap between them
@@ -331,7 +338,14 @@ TEST_F(Screens, EveryScreenAtEveryWindowSize)
     const Case cases[] = {
         {"start with a copy", SCREEN_START, 1, 1, "", "", -1, start_with_copy},
         {"start without a copy", SCREEN_START, 0, 2, "", "", -1, start_without_copy},
-        {"working at exactly 0", SCREEN_WORKING, 0, 0, "Checking your copy of RALLOX", "Data/Tracks/quarry.trk", 0.0, {}},
+        {"working at exactly 0",
+         SCREEN_WORKING,
+         0,
+         0,
+         "Checking your copy of RALLOX",
+         "Data/Tracks/quarry.trk",
+         0.0,
+         {}},
         {"built", SCREEN_BUILT, 0, 0, "Built", "RALLOX is ready", 1.0, built},
         {"failed", SCREEN_FAILED, 0, 1, "Could not unpack the installer", "cannot start innoextract.exe", 0.4, failed},
     };

@@ -43,7 +43,7 @@ void kill_group(SDL_Process *leader)
     kill(-pid, SIGKILL);
 }
 
-} // namespace
+}  // namespace
 
 TEST(HeadlessSetup, TextFileRefusedByTheRealUnpacker)
 {
@@ -152,8 +152,8 @@ TEST(HeadlessSetup, KilledDuringAReCopyLeavesNoCutFileAndChecksAgain)
         int exit_code = 0;
         for (;;) {
             bool ended = false;
-            ASSERT_TRUE(wait_until([&] { return exists(temporary) || (ended = SDL_WaitProcess(launcher, false, &exit_code)); },
-                                   120000));
+            ASSERT_TRUE(wait_until(
+                [&] { return exists(temporary) || (ended = SDL_WaitProcess(launcher, false, &exit_code)); }, 120000));
             if (ended)
                 break;
             ASSERT_EQ(getpgid(group), group);

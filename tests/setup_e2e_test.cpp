@@ -34,8 +34,12 @@ TEST(HeadlessSetup, BuildsAndStartsFromEverySourceKind)
         Scene s;
         std::string source;
         switch (c.source) {
-        case Source::folder: source = s.store; break;
-        case Source::installer: source = s.tmp / "setup_rallox.exe"; break;
+        case Source::folder:
+            source = s.store;
+            break;
+        case Source::installer:
+            source = s.tmp / "setup_rallox.exe";
+            break;
         case Source::empty_with_copy:
         case Source::empty_with_stamp:
             fs::create_directories(s.user);
@@ -86,8 +90,7 @@ TEST(HeadlessSetup, SourcesThatCannotBeUsed)
     expect_failure(s.launch({"--setup-from", missing}), s, "Can't find that: " + missing);
 
     // An empty path without any copy in the user folder checks an empty folder.
-    expect_failure(s.launch({"--setup-from", ""}), s,
-                   "This isn't the GOG copy of RALLOX: ");
+    expect_failure(s.launch({"--setup-from", ""}), s, "This isn't the GOG copy of RALLOX: ");
 
     // Game.exe four levels down is out of reach: the folder itself is checked.
     const std::string deep = s.tmp / "deep";
@@ -127,8 +130,7 @@ TEST(HeadlessSetup, FailsAtEveryStageWithItsStatus)
          },
          "Compiling failed: "},
         {"link fails", [](Scene &s) { fs::remove(s.bundle + "/lib/libruntime.a"); }, "Linking failed: "},
-        {"helper file cannot be copied",
-         [](Scene &s) { fs::create_directories(s.user + "/bin/README.txt"); },
+        {"helper file cannot be copied", [](Scene &s) { fs::create_directories(s.user + "/bin/README.txt"); },
          "Could not copy the game's helper files: "},
     };
     for (const Case &c : cases) {
@@ -152,7 +154,7 @@ TEST(HeadlessSetup, FanPackAfterTheBuild)
     ASSERT_EQ(run_program({"tar", "-cf", s.tmp / "server/cars.tar", "-C", s.tmp / "pack", "Cars"}).exit_code, 0);
     const std::string archive = read_file(s.tmp / "server/cars.tar");
     write_file(s.bundle + "/fanpack.txt", "url file://" + s.tmp / "server" + "\n" + sha256_hex(archive) + " " +
-                                               std::to_string(archive.size()) + " cars.tar\n");
+                                              std::to_string(archive.size()) + " cars.tar\n");
 
     RunResult r = s.launch({"--setup-from", s.store, "--fan-pack"});
     EXPECT_EQ(r.exit_code, 0) << r.output;
@@ -166,8 +168,8 @@ TEST(HeadlessSetup, FanPackAfterTheBuild)
 TEST(HeadlessSetup, FailedFanPackFailsTheRunButKeepsTheBuild)
 {
     Scene s;
-    write_file(s.bundle + "/fanpack.txt", "url file://" + s.tmp / "nowhere" + "\n" + std::string(64, 'a') +
-                                               " 100 cars.tar\n");
+    write_file(s.bundle + "/fanpack.txt",
+               "url file://" + s.tmp / "nowhere" + "\n" + std::string(64, 'a') + " 100 cars.tar\n");
     RunResult r = s.launch({"--setup-from", s.store, "--fan-pack"});
     EXPECT_TRUE(has_line(r.output, "Built: RALLOX is ready"));
     expect_failure(r, s, "Could not download the fan pack: ");

@@ -72,7 +72,7 @@ void expect_digest(const TempDir &tmp, const std::string &data, const std::strin
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(Sha256, StandardVectorsOnBothEngines)
 {

@@ -29,7 +29,7 @@ std::optional<std::string> expand(const std::optional<std::string> &value, const
     return text;
 }
 
-} // namespace
+}  // namespace
 
 TEST(VersionLine, FirstLineAndShownNumber)
 {
@@ -76,7 +76,7 @@ TEST(CommandLine, ScanTakesOptionsWholeAndWithCase)
     struct Case {
         std::vector<const char *> args;  // after the program's own
         bool force_window, no_launch, fan_pack;
-        const char *source;              // null: none taken
+        const char *source;  // null: none taken
     };
     const Case cases[] = {
         {{}, false, false, false, nullptr},
@@ -90,7 +90,11 @@ TEST(CommandLine, ScanTakesOptionsWholeAndWithCase)
         {{"--setup-from", ""}, false, false, false, ""},
         {{"--fan-pack", "--no-launch"}, false, true, true, nullptr},
         {{"game-arg", "--setup-from", "p", "--no-launch", "--fan-pack"}, false, true, true, "p"},
-        {{"--SETUP", "--setup=1", "--Fan-Pack", "--no-launch ", "--setup-from=x", "-setup"}, false, false, false, nullptr},
+        {{"--SETUP", "--setup=1", "--Fan-Pack", "--no-launch ", "--setup-from=x", "-setup"},
+         false,
+         false,
+         false,
+         nullptr},
     };
     for (const Case &c : cases) {
         std::vector<char *> argv = {const_cast<char *>("rallox-launcher")};
@@ -121,7 +125,7 @@ TEST(Roots, BundleAndUserFolderFromTheEnvironment)
     struct Case {
         const char *name;
         std::optional<std::string> bundle, user, appdata;  // "$T" stands for the temporary folder
-        std::string expected_bundle;                        // "<base>": the test program's folder
+        std::string expected_bundle;                       // "<base>": the test program's folder
         std::string expected_user;
     };
     const Case cases[] = {

@@ -8,7 +8,6 @@
 #include "status.h"
 #include "test_support.h"
 
-
 // Declared first: gtest runs a file's tests in order, so this one sees the
 // record as the program starts even when the whole binary runs at once.
 TEST(Status, StartsAsFinishedSuccessfulJob)
@@ -34,8 +33,8 @@ TEST(Status, HeadlessEchoShowsTextsWholeWhileFieldsAreCut)
         std::string stored_detail;
     } cases[] = {
         {"Building the game", "compiling", "Building the game: compiling", "Building the game", "compiling"},
-        {"Built", "", "Built", "Built", ""},                       // empty detail: no separator, field emptied
-        {nullptr, "3 of 60", "3 of 60", "old title", "3 of 60"},   // detail alone keeps the title
+        {"Built", "", "Built", "Built", ""},                      // empty detail: no separator, field emptied
+        {nullptr, "3 of 60", "3 of 60", "old title", "3 of 60"},  // detail alone keeps the title
         {"Checking", nullptr, "Checking", "Checking", "old detail"},
         {nullptr, nullptr, "", "old title", "old detail"},
         {long_title.c_str(), "x", long_title + ": x", std::string(255, 'T'), "x"},

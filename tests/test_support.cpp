@@ -222,27 +222,16 @@ ScopedEnv::~ScopedEnv()
 LogCapture::LogCapture()
 {
     SDL_GetLogOutputFunction(&previous_output, &previous_data);
-    SDL_SetLogOutputFunction(
-        [](void *self, int, SDL_LogPriority, const char *message) {
-            static_cast<LogCapture *>(self)->lines.push_back(message);
-        },
-        this);
+    SDL_SetLogOutputFunction([](void *self, int, SDL_LogPriority,
+                                const char *message) { static_cast<LogCapture *>(self)->lines.push_back(message); },
+                             this);
 }
 
-LogCapture::~LogCapture()
-{
-    SDL_SetLogOutputFunction(previous_output, previous_data);
-}
+LogCapture::~LogCapture() { SDL_SetLogOutputFunction(previous_output, previous_data); }
 
-HeadlessEcho::HeadlessEcho() : saved_headless(headless)
-{
-    headless = 1;
-}
+HeadlessEcho::HeadlessEcho() : saved_headless(headless) { headless = 1; }
 
-HeadlessEcho::~HeadlessEcho()
-{
-    headless = saved_headless;
-}
+HeadlessEcho::~HeadlessEcho() { headless = saved_headless; }
 
 StatusCopy read_status()
 {
@@ -270,8 +259,7 @@ std::map<std::string, std::string> hash_tree(const std::string &root)
 
 namespace {
 
-void add_entries(const std::string &folder, const std::string &relative,
-                 std::map<std::string, std::string> &entries)
+void add_entries(const std::string &folder, const std::string &relative, std::map<std::string, std::string> &entries)
 {
     std::vector<std::string> names;
     SDL_EnumerateDirectory(
@@ -297,7 +285,7 @@ void add_entries(const std::string &folder, const std::string &relative,
     }
 }
 
-} // namespace
+}  // namespace
 
 std::map<std::string, std::string> tree_entries(const std::string &root)
 {

@@ -66,10 +66,7 @@ bool kill_processes_mentioning(const std::string &text)
     return pids.empty();
 }
 
-std::string this_program()
-{
-    return fs::read_symlink("/proc/self/exe").string();
-}
+std::string this_program() { return fs::read_symlink("/proc/self/exe").string(); }
 
 namespace {
 
@@ -85,7 +82,7 @@ bool has_root_file_rights()
     return geteuid() == 0;
 }
 
-} // namespace
+}  // namespace
 
 bool ran_without_root_rights_in_child()
 {
@@ -121,10 +118,7 @@ void keep_from_removal(const std::string &path)
     fs::permissions(fs::path(path).parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
 }
 
-void allow_removal(const std::string &path)
-{
-    fs::permissions(fs::path(path).parent_path(), fs::perms::owner_all);
-}
+void allow_removal(const std::string &path) { fs::permissions(fs::path(path).parent_path(), fs::perms::owner_all); }
 
 bool make_file_link(const std::string &target, const std::string &link)
 {
@@ -135,12 +129,6 @@ bool make_file_link(const std::string &target, const std::string &link)
 
 const int killed_exit_code = -SIGKILL;
 
-std::string program_file(const std::string &name)
-{
-    return name;
-}
+std::string program_file(const std::string &name) { return name; }
 
-std::string listed_below(const std::string &root, const std::string &relative)
-{
-    return root + "/" + relative;
-}
+std::string listed_below(const std::string &root, const std::string &relative) { return root + "/" + relative; }

@@ -3,7 +3,9 @@
 // command lines.
 #include "test_support.h"
 
+// windows.h first: the other Windows headers build on it.
 #include <windows.h>
+
 #include <tlhelp32.h>
 #include <winternl.h>
 
@@ -55,14 +57,15 @@ std::string command_line_of(DWORD pid)
         ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, &got) &&
         ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, &got)) {
         line.resize(parameters.CommandLine.Length / sizeof(wchar_t));
-        if (!ReadProcessMemory(process, parameters.CommandLine.Buffer, line.data(), parameters.CommandLine.Length, &got))
+        if (!ReadProcessMemory(process, parameters.CommandLine.Buffer, line.data(), parameters.CommandLine.Length,
+                               &got))
             line.clear();
     }
     CloseHandle(process);
     return narrow(line);
 }
 
-} // namespace
+}  // namespace
 
 TempDir::TempDir()
 {
@@ -87,10 +90,7 @@ ScopedSearchPath::ScopedSearchPath(const std::string &path)
     SetEnvironmentVariableW(L"PATH", widen(path).c_str());
 }
 
-ScopedSearchPath::~ScopedSearchPath()
-{
-    SetEnvironmentVariableW(L"PATH", saved ? widen(*saved).c_str() : nullptr);
-}
+ScopedSearchPath::~ScopedSearchPath() { SetEnvironmentVariableW(L"PATH", saved ? widen(*saved).c_str() : nullptr); }
 
 std::string ScopedSearchPath::with_first(const std::string &folder)
 {
@@ -144,20 +144,11 @@ bool ran_without_root_rights_in_child()
     return false;
 }
 
-bool make_unreadable(const std::string &)
-{
-    return false;
-}
+bool make_unreadable(const std::string &) { return false; }
 
-void keep_from_removal(const std::string &path)
-{
-    SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_READONLY);
-}
+void keep_from_removal(const std::string &path) { SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_READONLY); }
 
-void allow_removal(const std::string &path)
-{
-    SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_NORMAL);
-}
+void allow_removal(const std::string &path) { SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_NORMAL); }
 
 bool make_file_link(const std::string &, const std::string &)
 {
@@ -168,10 +159,7 @@ bool make_file_link(const std::string &, const std::string &)
 
 const int killed_exit_code = 1;
 
-std::string program_file(const std::string &name)
-{
-    return name + ".exe";
-}
+std::string program_file(const std::string &name) { return name + ".exe"; }
 
 std::string listed_below(const std::string &root, const std::string &relative)
 {

@@ -36,7 +36,7 @@ SDL_Surface *draw_on_black(SDL_Texture *texture, int width, int height)
     return SDL_RenderReadPixels(renderer, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(TextCache, EmptyTextIsATransparentPixelWideLineOfFullHeight)
 {

@@ -7,9 +7,9 @@
 #include "main_loop.h"
 #include "screens.h"
 #include "startup.h"
-#include "window_state.h"
 #include "status.h"
 #include "text_cache.h"
+#include "window_state.h"
 
 void open_test_window()
 {
@@ -22,35 +22,14 @@ void open_test_window()
     ASSERT_NE(renderer, nullptr);
 }
 
-void reset_text_cache()
+void reset_front_end()
 {
-    for (TextCacheEntry &entry : text_cache) {
-        if (entry.texture)
-            SDL_DestroyTexture(entry.texture);
-        entry = {};
-    }
-}
-
-void reset_window_state()
-{
-    current_screen = SCREEN_START;
-    selected_button = 0;
-    button_count = 0;
-    ui_scale = 1.0f;
-    copy_found = 0;
-    found_copy_path[0] = '\0';
-    press_button = nullptr;
-    shot_prefix = nullptr;
-    dialog_done.store(0);
-    dialog_path[0] = '\0';
-    dialog_open = false;
-    status.title[0] = '\0';
-    status.detail[0] = '\0';
-    status.progress = -1;
-    status.ok.store(1);
-    status.done.store(1);
-    stable_frames = 0;
-    previous_screen = -1;
+    reset_screens();
+    reset_window_state();
+    reset_copy_search();
+    reset_automation();
+    reset_main_loop();
+    reset_status();
     resize_test_window(1000, 600);  // also empties the event queue
 }
 

@@ -11,12 +11,10 @@
 /// once (they answer through the callback with no list).
 void open_test_window();
 
-/// Destroys every cached text texture and zeroes the cache.
-void reset_text_cache();
-
-/// Start screen, first button, ui_scale 1, no copy found, no automation,
-/// no pending dialog answer, an idle status, empty events, 1000 x 600.
-void reset_window_state();
+/// Each front-end module as at start (start screen, first button, ui_scale
+/// 1, no frames counted, no copy found, no automation, no pending dialog
+/// answer), an idle status, empty events, 1000 x 600. The text cache stays.
+void reset_front_end();
 
 /// Resizes the window to width x height pixels, as a user's drag would, and
 /// drops the events that it caused.

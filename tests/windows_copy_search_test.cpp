@@ -35,7 +35,7 @@ std::string search()
     return copy_found == 1 ? std::string(found_copy_path) : "<none>";
 }
 
-} // namespace
+}  // namespace
 
 TEST(WindowsCopySearch, FirstHitInOrder)
 {
@@ -51,6 +51,8 @@ TEST(WindowsCopySearch, FirstHitInOrder)
         // find_game_dir walked into, spelled as the listing spells it.
         std::string expected;
     };
+    // A row a case reads better than a line a field.
+    // clang-format off
     const Case cases[] = {
         {"the user folder's copy comes first", {"user/game/data/Game.exe"}, {"C:/GOG Games/RALLOX/readme.txt"},
          "home", nullptr, false, "@/game|data"},
@@ -71,6 +73,7 @@ TEST(WindowsCopySearch, FirstHitInOrder)
         {"neither HOME nor USERPROFILE: drive C: is not tried", {}, {"C:/GOG Games/RALLOX/Game.exe"}, nullptr,
          nullptr, false, "<none>"},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         remove_drive_folders();

@@ -46,7 +46,7 @@ std::vector<DWORD> held_pids(const std::string &held)
     resolve_folders();
     read_version_line();
     open_test_window();
-    reset_window_state();
+    reset_front_end();
     SDL_strlcpy(source_path, SDL_getenv("RALLOX_TEST_SOURCE"), sizeof source_path);
     start_job(run_setup_job);
     const std::string held = SDL_getenv("RALLOX_STANDIN_ZIG_HELD");
@@ -69,7 +69,7 @@ T read_at(const std::string &bytes, size_t offset)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 // A console program for x64 Windows that declares itself long-path aware.
 TEST(WindowsLauncher, ConsoleProgramWithItsManifest)
@@ -114,7 +114,8 @@ TEST(WindowsLauncher, HeadlessSetupFromWindowsSpellingsOfNonAsciiFolders)
         const std::string long_name = "Extras/" + std::string(240, 'L') + ".dat";
         if (!c.installer) {
             write_file(s.store + "/RALLOX/app/" + long_name, "a long name");
-            std::ofstream(manifest_path(s.bundle), std::ios::app) << sha256_hex("a long name") << "  " << long_name << "\n";
+            std::ofstream(manifest_path(s.bundle), std::ios::app)
+                << sha256_hex("a long name") << "  " << long_name << "\n";
         }
 
         const std::string place = backslashed(s.tmp.path) + "\\Ралли Ω", given = c.prefix + place;
@@ -128,8 +129,8 @@ TEST(WindowsLauncher, HeadlessSetupFromWindowsSpellingsOfNonAsciiFolders)
         std::string source = c.installer ? given + "\\УСТАНОВКА rallox.EXE" : given + "\\МАГАЗИН\\rallox\\";
         char &drive = source[SDL_strlen(c.prefix)];
         drive = static_cast<char>(SDL_tolower(drive));
-        const std::map<std::string, std::string> env = {
-            {"RALLOX_BUNDLE", given + "\\Комплект"}, {"RALLOX_USER", given + "\\Игрок"}};
+        const std::map<std::string, std::string> env = {{"RALLOX_BUNDLE", given + "\\Комплект"},
+                                                        {"RALLOX_USER", given + "\\Игрок"}};
 
         std::map<std::string, std::string> first_env = env;
         first_env.insert({{"RALLOX_STANDIN_GAME_LOG", s.game_log}, {"RALLOX_JOBS", "4"}});
@@ -193,7 +194,8 @@ TEST(WindowsLauncher, HeadlessLogReachesAFileWithoutAConsole)
 
     const RunResult r = {static_cast<int>(exit_code), read_file(log)};
     EXPECT_TRUE(has_line(r.output, "Checking your copy of RALLOX: Game.exe")) << r.output;
-    EXPECT_TRUE(has_line(r.output, "Translating the game: Game.exe to C, on this computer (a few seconds)")) << r.output;
+    EXPECT_TRUE(has_line(r.output, "Translating the game: Game.exe to C, on this computer (a few seconds)"))
+        << r.output;
     expect_failure(r, s, "Translating failed: cannot start ");
 }
 
@@ -315,9 +317,9 @@ TEST(WindowsLauncher, UnknownVideoDriverEndsStartUp)
 {
     TempDir tmp;
     write_file(tmp / "bundle/VERSION", "RALLOX 1.0\n");
-    const RunResult r = run_program({LAUNCHER_PATH}, {{"RALLOX_BUNDLE", tmp / "bundle"},
-                                                       {"RALLOX_USER", tmp / "user"},
-                                                       {"SDL_VIDEODRIVER", "nonexistent"}});
+    const RunResult r = run_program(
+        {LAUNCHER_PATH},
+        {{"RALLOX_BUNDLE", tmp / "bundle"}, {"RALLOX_USER", tmp / "user"}, {"SDL_VIDEODRIVER", "nonexistent"}});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.output.rfind("SDL: ", 0), 0u) << r.output;
 }

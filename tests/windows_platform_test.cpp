@@ -31,7 +31,7 @@ std::string upper(std::string text)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 TEST(WindowsUserFolder, AppDataElseTheRoamingFolderItWouldName)
 {
@@ -162,7 +162,8 @@ TEST(WindowsFanPack, DamagedOrUnreadableArchivesFromAFileBase)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        write_file(bundle / "fanpack.txt", "url file://" + server.path + "\n" + cars + " 10240 cars.tar\n" + c.entry + "\n");
+        write_file(bundle / "fanpack.txt",
+                   "url file://" + server.path + "\n" + cars + " 10240 cars.tar\n" + c.entry + "\n");
 
         EXPECT_EQ(run_fan_pack_job(), 0);
 
@@ -217,9 +218,13 @@ TEST(WindowsFanPack, RegisteredBelowAUserFolderWrittenWithTheLongPathPrefix)
 
     register_fan_pack((user + "\\mods").c_str());
 
-    EXPECT_EQ(read_file(tmp / "user/mods.txt"), "# RALLOX: folders of fan cars and maps, one per line\n"
-                                                "cars " + user + "\\mods\\Cars\n"
-                                                "maps " + user + "\\mods\\Maps\n");
+    EXPECT_EQ(read_file(tmp / "user/mods.txt"),
+              "# RALLOX: folders of fan cars and maps, one per line\n"
+              "cars " +
+                  user +
+                  "\\mods\\Cars\n"
+                  "maps " +
+                  user + "\\mods\\Maps\n");
     EXPECT_EQ(read_file(tmp / "user/options.txt"), "\nmods = on\n");
 }
 

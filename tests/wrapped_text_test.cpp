@@ -48,7 +48,7 @@ struct WrappedText : testing::Test {
 
 constexpr float step = 27;  // 1.35 x 20
 
-} // namespace
+}  // namespace
 
 TEST_F(WrappedText, BreaksAtBlanksAndNewlines)
 {
@@ -61,10 +61,10 @@ TEST_F(WrappedText, BreaksAtBlanksAndNewlines)
         {"one\n\ntwo", {{"one", 100}, {"two", 100 + 2 * step}}, 3 * step},
         {"one\n", {{"one", 100}}, step},
         {"\n", {}, step},
-        {"one   two", {{"one   two", 100}}, step},      // a run of blanks stays inside a line
+        {"one   two", {{"one   two", 100}}, step},                        // a run of blanks stays inside a line
         {"  one\n  two", {{"one", 100}, {"two", 100 + step}}, 2 * step},  // leading blanks vanish
-        {"one ", {{"one", 100}}, step},              // one closing blank is dropped
-        {"tab\there\r", {{"tab\there\r", 100}}, step},  // only blank and newline separate
+        {"one ", {{"one", 100}}, step},                                   // one closing blank is dropped
+        {"tab\there\r", {{"tab\there\r", 100}}, step},                    // only blank and newline separate
     };
     for (const Case &c : cases) {
         EXPECT_EQ(lay_out(c.text, 904), c.height) << c.text;
@@ -100,8 +100,9 @@ TEST_F(WrappedText, LongRunIsTakenInPiecesOf255AndLosesNothing)
 {
     const std::string path = std::string(255, 'a') + std::string(255, 'b') + std::string(90, 'c');
     lay_out(path, 904);
-    EXPECT_EQ(lines, (std::vector<Line>{
-                         {std::string(255, 'a'), 100}, {std::string(255, 'b'), 100 + step}, {std::string(90, 'c'), 100 + 2 * step}}));
+    EXPECT_EQ(lines, (std::vector<Line>{{std::string(255, 'a'), 100},
+                                        {std::string(255, 'b'), 100 + step},
+                                        {std::string(90, 'c'), 100 + 2 * step}}));
 
     // Narrow pieces that fit one line are joined by a blank.
     lay_out(std::string(300, 'i'), 100000);

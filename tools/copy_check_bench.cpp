@@ -26,10 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void print_elapsed(Uint64 start)
-{
-    std::printf("%.3f\n", double(SDL_GetTicksNS() - start) / 1e6);
-}
+void print_elapsed(Uint64 start) { std::printf("%.3f\n", double(SDL_GetTicksNS() - start) / 1e6); }
 
 int check(const char *bundle, const char *user, const char *root)
 {
@@ -85,7 +82,8 @@ int copy_hash_rename(const char *root, const char *dest)
             continue;
         }
         DigestHex digest;
-        if (!SDL_CopyFile(item.source.c_str(), item.temporary.c_str()) || !sha256_file(item.temporary.c_str(), digest) ||
+        if (!SDL_CopyFile(item.source.c_str(), item.temporary.c_str()) ||
+            !sha256_file(item.temporary.c_str(), digest) ||
             !SDL_RenamePath(item.temporary.c_str(), item.destination.c_str())) {
             std::fprintf(stderr, "floor failed: %s\n", SDL_GetError());
             return 1;
@@ -95,7 +93,7 @@ int copy_hash_rename(const char *root, const char *dest)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

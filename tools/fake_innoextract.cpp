@@ -67,7 +67,7 @@ bool extract(std::FILE *in, const fs::path &target, uint64_t size)
     return out.flush() && good;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -55,10 +55,17 @@ std::string spell(const std::string &name, Case style)
     for (size_t i = 0; i < out.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(out[i]);
         switch (style) {
-        case Case::as_is: break;
-        case Case::upper: out[i] = char(std::toupper(c)); break;
-        case Case::lower: out[i] = char(std::tolower(c)); break;
-        case Case::alternating: out[i] = char(i % 2 ? std::tolower(c) : std::toupper(c)); break;
+        case Case::as_is:
+            break;
+        case Case::upper:
+            out[i] = char(std::toupper(c));
+            break;
+        case Case::lower:
+            out[i] = char(std::tolower(c));
+            break;
+        case Case::alternating:
+            out[i] = char(i % 2 ? std::tolower(c) : std::toupper(c));
+            break;
         }
     }
     return out;
@@ -89,15 +96,24 @@ bool parse(int argc, char **argv, Options &options)
         if (i + 1 >= argc)
             return false;
         const char *value = argv[++i];
-        if (arg == "--out") options.out = value;
-        else if (arg == "--files") options.files = std::atoll(value);
-        else if (arg == "--total-bytes") options.total_bytes = std::atoll(value);
-        else if (arg == "--seed") options.seed = std::strtoull(value, nullptr, 10);
-        else if (arg == "--manifest") options.manifest = value;
-        else if (arg == "--installer") options.installer = value;
-        else if (arg == "--exe-depth") options.exe_depth = std::atoi(value);
-        else if (arg == "--folder-words") options.folder_words = std::atoi(value);
-        else return false;
+        if (arg == "--out")
+            options.out = value;
+        else if (arg == "--files")
+            options.files = std::atoll(value);
+        else if (arg == "--total-bytes")
+            options.total_bytes = std::atoll(value);
+        else if (arg == "--seed")
+            options.seed = std::strtoull(value, nullptr, 10);
+        else if (arg == "--manifest")
+            options.manifest = value;
+        else if (arg == "--installer")
+            options.installer = value;
+        else if (arg == "--exe-depth")
+            options.exe_depth = std::atoi(value);
+        else if (arg == "--folder-words")
+            options.folder_words = std::atoi(value);
+        else
+            return false;
     }
     return !options.out.empty() && options.files >= 1 && options.total_bytes >= 0 && options.exe_depth >= 1 &&
            options.folder_words >= 1 && options.folder_words <= 12;
@@ -106,8 +122,8 @@ bool parse(int argc, char **argv, Options &options)
 // Names and sizes of every file; Game.exe first, the data files after it.
 std::vector<GameFile> plan_files(const Options &options)
 {
-    static const char *const folders[] = {"Data", "Maps", "Cars", "Sound", "Textures", "Music",
-                                          "Tracks", "Menu", "Fonts", "Video", "Skins", "Replays"};
+    static const char *const folders[] = {"Data",   "Maps", "Cars",  "Sound", "Textures", "Music",
+                                          "Tracks", "Menu", "Fonts", "Video", "Skins",    "Replays"};
     static const char *const stems[] = {"part", "track", "car", "tex", "snd", "cfg"};
     static const char *const extensions[] = {".dat", ".BIN", ".Tex", ".wav", ".TXT", ".map"};
     constexpr size_t folder_count = sizeof folders / sizeof *folders;
@@ -213,7 +229,7 @@ bool pad_tar(std::FILE *tar, uint64_t size)
     return write_all(tar, zeros, size_t(tar_padding(size)));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

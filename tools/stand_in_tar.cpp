@@ -32,7 +32,7 @@ uint64_t get_octal(const char *field, size_t width)
 
 std::string get_text(const char *field, size_t width) { return std::string(field, strnlen(field, width)); }
 
-} // namespace
+}  // namespace
 
 bool tar_make_header(char block[kTarBlock], const std::string &name, uint64_t size, bool folder)
 {

@@ -50,7 +50,7 @@ std::string file_url_path(const std::string &url)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

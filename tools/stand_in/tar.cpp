@@ -123,7 +123,7 @@ int create(const std::string &archive, const fs::path &dir, const std::vector<st
     return out.write(end, sizeof end) && out.flush() ? 0 : fail(archive + ": Cannot write");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

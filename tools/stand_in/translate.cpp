@@ -50,8 +50,8 @@ std::string status_field(const std::string &status, const std::string &name)
 // "<role> <pid> <SigBlk> <SigIgn>", appended in one write.
 void record_start(const char *record, const char *role, const std::string &status)
 {
-    const std::string line = std::string(role) + " " + std::to_string(getpid()) + " " +
-                             status_field(status, "SigBlk") + " " + status_field(status, "SigIgn") + "\n";
+    const std::string line = std::string(role) + " " + std::to_string(getpid()) + " " + status_field(status, "SigBlk") +
+                             " " + status_field(status, "SigIgn") + "\n";
     const int fd = open(record, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
@@ -207,17 +207,19 @@ std::string statement(Random &random, int unit, int func)
     case 3:
         return format("    c = c + game_image_words[%d] * 0x%08xu;\n", random.below(16), random.next());
     case 4:
-        return format("    for (int i = 0; i < %d; ++i) {\n        a = a * 3u + (uint32_t)i;\n        b ^= a >> %d;\n    }\n",
-                      2 + random.below(6), 1 + random.below(20));
+        return format(
+            "    for (int i = 0; i < %d; ++i) {\n        a = a * 3u + (uint32_t)i;\n        b ^= a >> %d;\n    }\n",
+            2 + random.below(6), 1 + random.below(20));
     case 5:
         if (func > 0)
             return format("    if (a > 0x%08xu)\n        b = %s(b ^ c);\n", random.next(),
                           function_name(unit, random.below(func)).c_str());
         return format("    if (a == 0x%08xu)\n        game_stub(c);\n", random.next());
     default:
-        return format("    switch (b & 3u) {\n    case 0: a += 0x%08xu; break;\n    case 1: c -= a; break;\n"
-                      "    default: b = ~b; break;\n    }\n",
-                      random.next());
+        return format(
+            "    switch (b & 3u) {\n    case 0: a += 0x%08xu; break;\n    case 1: c -= a; break;\n"
+            "    default: b = ~b; break;\n    }\n",
+            random.next());
     }
 }
 
@@ -235,7 +237,7 @@ bool write_text(const std::string &dir, const std::string &name, const std::stri
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -280,7 +282,8 @@ int main(int argc, char **argv)
     const std::string out_dir = argv[3];
     const uint64_t image_hash = fnv1a(image);
 
-    std::string header = "/* Translated from Game.exe. Generated: do not edit. */\n#pragma once\n#include <stdint.h>\n\n";
+    std::string header =
+        "/* Translated from Game.exe. Generated: do not edit. */\n#pragma once\n#include <stdint.h>\n\n";
     header += format("#define GAME_IMAGE_SIZE %lluu\n#define GAME_IMAGE_HASH 0x%016llxull\n",
                      static_cast<unsigned long long>(image.size()), static_cast<unsigned long long>(image_hash));
     header += format("#define UNIT_COUNT %d\n#define FUNCS_PER_UNIT %d\n\n", settings.units, settings.funcs_per_unit);
@@ -293,8 +296,9 @@ int main(int argc, char **argv)
 
     for (int unit = 0; unit < settings.units; ++unit) {
         Random random{image_hash ^ (0x51ed270b27ull * static_cast<uint64_t>(unit + 1))};
-        std::string code = "/* Translated from Game.exe. Generated: do not edit. */\n#include \"rallox_runtime.h\"\n"
-                           "#include \"funcs.h\"\n";
+        std::string code =
+            "/* Translated from Game.exe. Generated: do not edit. */\n#include \"rallox_runtime.h\"\n"
+            "#include \"funcs.h\"\n";
         for (int func = 0; func < settings.funcs_per_unit; ++func) {
             code += "\nuint32_t " + function_name(unit, func) + "(uint32_t x)\n{\n";
             code += format("    uint32_t a = x ^ 0x%08xu, b = x + 0x%08xu, c = x * 0x%08xu;\n", random.next(),
@@ -307,8 +311,9 @@ int main(int argc, char **argv)
             return 1;
     }
 
-    std::string table = "/* Translated from Game.exe. Generated: do not edit. */\n#include \"rallox_runtime.h\"\n"
-                        "#include \"funcs.h\"\n\nconst uint32_t game_image_words[16] = {\n";
+    std::string table =
+        "/* Translated from Game.exe. Generated: do not edit. */\n#include \"rallox_runtime.h\"\n"
+        "#include \"funcs.h\"\n\nconst uint32_t game_image_words[16] = {\n";
     for (int word = 0; word < 16; ++word) {
         uint32_t value = 0;
         for (int byte = 0; byte < 4; ++byte) {
@@ -331,9 +336,10 @@ int main(int argc, char **argv)
     if (!write_text(out_dir, "table.c", table))
         return 1;
 
-    const std::string stubs = "/* Translated from Game.exe. Generated: do not edit. */\n#include \"rallox_runtime.h\"\n"
-                              "#include \"funcs.h\"\n\nuint32_t game_stub_calls;\n\n"
-                              "void game_stub(uint32_t id)\n{\n    game_stub_calls += id | 1u;\n}\n";
+    const std::string stubs =
+        "/* Translated from Game.exe. Generated: do not edit. */\n#include \"rallox_runtime.h\"\n"
+        "#include \"funcs.h\"\n\nuint32_t game_stub_calls;\n\n"
+        "void game_stub(uint32_t id)\n{\n    game_stub_calls += id | 1u;\n}\n";
     if (!write_text(out_dir, "stubs.c", stubs))
         return 1;
     std::printf("translated %zu bytes into %d units\n", image.size(), settings.units);

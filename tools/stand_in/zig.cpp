@@ -23,12 +23,12 @@ namespace {
 bool is_windows_only_library(const std::string &arg)
 {
     static const std::set<std::string> windows_only = {
-        "-lvulkan-1", "-liconv",   "-luser32", "-lgdi32",    "-lwinmm",   "-limm32",   "-lole32",   "-loleaut32",
-        "-lversion",  "-luuid",    "-ladvapi32", "-lsetupapi", "-lshell32", "-ldinput8", "-lkernel32", "-lws2_32"};
+        "-lvulkan-1", "-liconv", "-luser32",   "-lgdi32",    "-lwinmm",   "-limm32",   "-lole32",    "-loleaut32",
+        "-lversion",  "-luuid",  "-ladvapi32", "-lsetupapi", "-lshell32", "-ldinput8", "-lkernel32", "-lws2_32"};
     return windows_only.count(arg) > 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

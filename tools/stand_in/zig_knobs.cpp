@@ -108,7 +108,7 @@ void apply_knob(const char *text)
     }
 }
 
-} // namespace
+}  // namespace
 
 void apply_source_knobs(const char *source)
 {

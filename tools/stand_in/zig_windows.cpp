@@ -181,7 +181,7 @@ int link(int argc, char **argv)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -10,10 +10,7 @@ void standin_platform_init(void);
 
 static volatile uint32_t last_trace;
 
-void rt_trace(uint32_t value)
-{
-    last_trace = value;
-}
+void rt_trace(uint32_t value) { last_trace = value; }
 
 int main(int argc, char **argv)
 {
