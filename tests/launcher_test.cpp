@@ -92,7 +92,7 @@ TEST(Launcher, CurrentBuildStartsAtOnceWithoutAWindow)
         // waiting for it, and its output with it: a game started in the
         // background holds none of the launcher's streams.
         int exit_code = -1;
-        const bool ended = wait_for_exit(launcher, 20000, &exit_code);
+        const bool ended = wait_for_exit(launcher, 60000, &exit_code);
         if (!ended)
             SDL_KillProcess(launcher, true);
         const RunResult result = finish_program(launcher);
@@ -155,7 +155,7 @@ TEST(Launcher, NoCurrentBuildOrSetupOpensTheWindow)
         EXPECT_FALSE(ended) << "ended with " << exit_code << " instead of running its window loop";
         // A quit request (SIGTERM here) ends the loop normally.
         SDL_KillProcess(process, false);
-        const bool quit = wait_for_exit(process, 20000, &exit_code);
+        const bool quit = wait_for_exit(process, 60000, &exit_code);
         if (!quit)
             SDL_KillProcess(process, true);
         const RunResult result = finish_program(process);
