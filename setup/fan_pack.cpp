@@ -117,8 +117,11 @@ int end_download(SDL_Process *curl, const char *archive_path, const DownloadWatc
     kill_job_child(curl);
     wait_job_child(curl, true, nullptr);
     destroy_job_child(curl);
-    const char *slash = SDL_strrchr(archive_path, '/');
-    const char *name = slash ? slash + 1 : archive_path;
+    // The name after the last separator: below a \\?\ root the joins use '\'.
+    const char *name = archive_path;
+    for (const char *c = archive_path; *c; ++c)
+        if (is_path_separator(*c))
+            name = c + 1;
     char detail[256];
     if (watch.state == DownloadEnd::too_large)
         SDL_snprintf(detail, sizeof detail, "larger than listed: %s", name);
