@@ -21,7 +21,9 @@ int run_headless(const char *source, bool fan_pack, bool no_launch, char **argv)
         SDL_Log("setup failed: %s: %s", status.title, status.detail);
         return 1;
     }
-    if (!no_launch)
-        start_built_game(1, argv);
-    return 0;
+    if (no_launch || start_built_game(1, argv))
+        return 0;
+    // The build stays: the next start tries it again.
+    log_game_start_failure();
+    return 1;
 }

@@ -30,8 +30,11 @@ int main(int argc, char **argv)
         wait_for_quit_signal_end();
         return exit_code;
     }
-    if (!options.force_window && try_quick_start(argc, argv))
-        return 0;
+    if (!options.force_window) {
+        const QuickStart start = try_quick_start(argc, argv);
+        if (start != QuickStart::no_current_build)
+            return start == QuickStart::started ? 0 : 1;
+    }
     quit_on_hangup();  // a closed terminal ends the loop as a closed window does
     if (!open_window())
         return 1;

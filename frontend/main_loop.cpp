@@ -155,8 +155,14 @@ void activate_button(int index)
         open_dialog(button_actions[index]);
         break;
     case ACTION_PLAY:
-        start_built_game(launcher_argc, launcher_argv);
-        quit_requested = true;
+        if (start_built_game(launcher_argc, launcher_argv)) {
+            quit_requested = true;
+        } else {
+            // The window stays, with the reason and "Back".
+            set_status(game_start_failed, SDL_GetError());
+            current_screen = SCREEN_FAILED;
+            selected_button = 0;
+        }
         break;
     case ACTION_ADD_FAN_PACK:
         start_job(fan_pack_thread);

@@ -73,12 +73,15 @@ CommandLine parse_command_line(int argc, char **argv)
     return options;
 }
 
-bool try_quick_start(int argc, char **argv)
+QuickStart try_quick_start(int argc, char **argv)
 {
     if (!build_is_current())
-        return false;
-    start_built_game(argc, argv);
-    return true;
+        return QuickStart::no_current_build;
+    if (start_built_game(argc, argv))
+        return QuickStart::started;
+    // The window would offer only a setup that builds the same program again.
+    log_game_start_failure();
+    return QuickStart::failed;
 }
 
 bool open_window()

@@ -16,9 +16,14 @@ void resolve_folders();
 /// when unreadable) and version_number (window_state.h) from it.
 void read_version_line();
 CommandLine parse_command_line(int argc, char **argv);
-/// Starts the built game and returns true when <user_dir>/bin/VERSION equals
-/// version_line and bin/rallox.exe exists.
-bool try_quick_start(int argc, char **argv);
+enum class QuickStart {
+    no_current_build,  ///< the window opens
+    started,           ///< the game runs: exit code 0
+    failed,            ///< logged "Could not start the game: <reason>": exit code 1
+};
+/// Starts the built game when <user_dir>/bin/VERSION equals version_line
+/// and bin/rallox.exe exists.
+QuickStart try_quick_start(int argc, char **argv);
 /// SDL video + gamepad, FreeType with the embedded font, window and renderer
 /// (window_state.h). False after logging the reason: "SDL: %s" when SDL, the
 /// window or the renderer failed, or the FreeType line.

@@ -8,13 +8,15 @@
 #include "process_start.h"
 #include "roots.h"
 
-void start_built_game(int argc, char **argv)
+bool start_built_game(int argc, char **argv)
 {
-    // Reports nothing, like a game that cannot be started: a cut path could
-    // name another program.
+    // A cut path could name another program.
     PathBuffer program;
-    if (!join_path(program, user_dir, user_files::game_program))
-        return;
+    if (!join_path(program, user_dir, user_files::game_program)) {
+        char detail[1100];
+        describe_cut_path(detail, sizeof detail, program);
+        return SDL_SetError("%s", detail);
+    }
 
     const char *args[1 + 61 + 1];
     int count = 0;
@@ -31,6 +33,10 @@ void start_built_game(int argc, char **argv)
     set_children_outlive_launcher(true);
     SDL_Process *process = start_process(args, {.background = true});
     set_children_outlive_launcher(false);
-    if (process)
-        SDL_DestroyProcess(process);
+    if (!process)
+        return false;
+    SDL_DestroyProcess(process);
+    return true;
 }
+
+void log_game_start_failure() { SDL_Log("%s: %s", game_start_failed, SDL_GetError()); }

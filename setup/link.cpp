@@ -58,11 +58,10 @@ int link_game()
     set_status("Building the game", "linking it with the runtime");
 
     PathJoins joins;
-    PathBuffer linker, executable, runtime, sdl, lib_dir, ngx, freetype;
-    BuildStampAside stamp;
+    PathBuffer linker, runtime, sdl, lib_dir, ngx, freetype;
+    EarlierBuild earlier;
     joins.join(linker, bundle_dir, bundle_files::toolchain);
-    joins.join(executable, user_dir, user_files::game_program);
-    join_build_stamp(joins, stamp);
+    join_earlier_build(joins, earlier);
     joins.join(runtime, bundle_dir, bundle_files::runtime_lib);
     joins.join(sdl, bundle_dir, bundle_files::sdl_lib);
     joins.join(lib_dir, bundle_dir, bundle_files::lib);
@@ -74,7 +73,7 @@ int link_game()
     const char *args[128];
     int count = 0;
     for (const char *arg :
-         {(const char *)linker, "c++", "-target", "x86_64-windows-gnu", "-o", (const char *)executable})
+         {(const char *)linker, "c++", "-target", "x86_64-windows-gnu", "-o", (const char *)earlier.program})
         args[count++] = arg;
     for (int i = 0; i < unit_count; ++i)
         args[count++] = object_paths[i];
@@ -92,12 +91,11 @@ int link_game()
         args[count++] = arg;
     args[count] = nullptr;
 
-    // The linker rewrites bin/rallox.exe in place: without the stamp, a
-    // launcher killed meanwhile offers the setup again instead of starting a
-    // partial game.
-    set_build_stamp_aside(stamp);
+    // A linker killed half-way (out of memory, the launcher's own end) leaves
+    // a cut program: only the earlier build, set aside whole, may come back.
+    set_earlier_build_aside(earlier);
     const int exit_code = run_logged_process(args);
-    end_build_stamp_aside(stamp, exit_code == 0);
+    end_earlier_build_aside(earlier, exit_code == 0);
 
     if (exit_code != 0) {
         set_status(link_failed, error_detail);

@@ -20,6 +20,16 @@ bool same_file(const char *a, const char *b);
 /// everywhere, except below a Windows path written \\?\..., which the
 /// system takes as it stands, so that only '\' separates its parts there.
 char separator_below(const char *folder);
+/// Windows: true when the system cannot start the program at path because
+/// its full path is 260 UTF-16 units or longer (a \\?\ prefix aside), which
+/// neither that prefix nor a long-path manifest lifts for a program start.
+/// Linux: false.
+bool too_long_to_start(const char *program);
+/// How a program that ended with exit_code (as SDL_WaitProcess gives it)
+/// ended, for a failure's detail: "ended by signal 9 (Killed)" when a
+/// signal ended it (Linux), else "exit code N" (hexadecimal on Windows from
+/// 0xC0000000 on, the system's status codes). True when a signal ended it.
+bool describe_program_end(int exit_code, char *out, size_t capacity);
 /// True when the CPU has the x86 SHA extensions (SHA-NI) and SSE4.1.
 bool cpu_has_sha_extensions();
 

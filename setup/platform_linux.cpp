@@ -114,6 +114,19 @@ bool same_file(const char *a, const char *b)
 
 char separator_below(const char *) { return '/'; }
 
+bool too_long_to_start(const char *) { return false; }
+
+bool describe_program_end(int exit_code, char *out, size_t capacity)
+{
+    // SDL gives a signal's end as its number negated, and -255 for neither.
+    const bool by_signal = exit_code < 0 && exit_code > -255;
+    if (by_signal)
+        SDL_snprintf(out, capacity, "ended by signal %d (%s)", -exit_code, strsignal(-exit_code));
+    else
+        SDL_snprintf(out, capacity, "exit code %d", exit_code);
+    return by_signal;
+}
+
 bool cpu_has_sha_extensions()
 {
     unsigned eax, ebx, ecx, edx;

@@ -141,6 +141,34 @@ bool same_file(const char *a, const char *b)
 
 char separator_below(const char *folder) { return SDL_strncmp(folder, "\\\\?\\", 4) == 0 ? '\\' : '/'; }
 
+bool too_long_to_start(const char *program)
+{
+    wchar_t wide[kWidePath];
+    if (!widen(program, wide))
+        return false;  // the start itself says what is wrong with it
+    // Made whole against the current folder, as the start takes it; the
+    // length asked for counts the terminating null.
+    const DWORD needed = GetFullPathNameW(wide, 0, nullptr, nullptr);
+    if (needed == 0)
+        return false;
+    size_t counted = needed - 1;
+    if (wcsncmp(wide, L"\\\\?\\UNC\\", 8) == 0)
+        counted -= 6;  // \\?\UNC\server is \\server
+    else if (wcsncmp(wide, L"\\\\?\\", 4) == 0)
+        counted -= 4;
+    return counted >= MAX_PATH;
+}
+
+bool describe_program_end(int exit_code, char *out, size_t capacity)
+{
+    const DWORD code = static_cast<DWORD>(exit_code);
+    if (code >= 0xC0000000u)
+        snprintf(out, capacity, "exit code 0x%08lX", static_cast<unsigned long>(code));
+    else
+        snprintf(out, capacity, "exit code %d", exit_code);
+    return false;
+}
+
 bool cpu_has_sha_extensions()
 {
     // The feature bits are cpuid.h's, which mingw's intrin.h brings in.

@@ -2,9 +2,12 @@
 
 #include <SDL3/SDL.h>
 
+#include <string>
+
 #include "job_children.h"
 #include "layout.h"
 #include "paths.h"
+#include "platform.h"
 #include "roots.h"
 
 ErrorDetail error_detail;
@@ -13,6 +16,23 @@ SDL_Process *start_captured_process(const char *const *args)
 {
     return start_job_child(args, {.capture_output = true, .merge_errors = true});
 }
+
+namespace {
+
+// error_detail gets the output's tail. A program that failed without a word,
+// or was ended by a signal (killed, out of memory), would leave an empty or
+// misleading detail: how it ended follows the output then.
+void keep_output_tail(const char *output, size_t length, int exit_code)
+{
+    std::string detail(output, length);
+    char end[128] = "";
+    if (exit_code != 0 && (describe_program_end(exit_code, end, sizeof end) || length == 0))
+        detail += (detail.empty() || detail.back() == '\n' ? "" : "\n") + std::string(end);
+    const size_t keep = sizeof error_detail - 1;
+    SDL_strlcpy(error_detail, detail.c_str() + (detail.size() > keep ? detail.size() - keep : 0), sizeof error_detail);
+}
+
+}  // namespace
 
 int run_logged_process(const char *const *args)
 {
@@ -43,12 +63,8 @@ int run_logged_process(const char *const *args)
         SDL_CloseIO(log);
     }
 
-    error_detail[0] = '\0';
-    if (output) {
-        const size_t keep = sizeof error_detail - 1;
-        SDL_strlcpy(error_detail, length >= keep ? output + (length - keep) : output, sizeof error_detail);
-        SDL_free(output);
-    }
+    keep_output_tail(output ? output : "", length, exit_code);
+    SDL_free(output);
     destroy_job_child(process);
     return exit_code;
 }

@@ -5,7 +5,10 @@
 #include <SDL3/SDL_process.h>
 
 using ErrorDetail = char[2048];
-extern ErrorDetail error_detail;  ///< tail of the last run's output, or "cannot start %s: %s"
+/// The tail of the last run's output; after a failure with no output, or an
+/// end by a signal, it ends with how the program ended (platform.h's
+/// describe_program_end). Or "cannot start %s: %s".
+extern ErrorDetail error_detail;
 
 /// args: null-terminated, program first. Returns the exit code, or -1 when
 /// the program could not be started or no exit code was obtained.

@@ -6,11 +6,13 @@
 #include "copy_check.h"
 #include "fan_pack.h"
 #include "folders.h"
+#include "game_start.h"
 #include "installer.h"
 #include "job_lock.h"
 #include "layout.h"
 #include "link.h"
 #include "paths.h"
+#include "platform.h"
 #include "stamps.h"
 #include "status.h"
 #include "translate.h"
@@ -45,11 +47,21 @@ int prepare_game_copy()
 
 namespace {
 
+// Windows starts no program from a path of 260 characters or more: a build
+// in a user folder that deep could never be started, so none begins.
+int game_can_be_started_from_user_folder()
+{
+    PathBuffer program;
+    if (!join_path(program, user_dir, user_files::game_program) || too_long_to_start(program))
+        return fail_path_too_long(game_start_failed, program);
+    return 1;
+}
+
 // The stages in order; the job's result.
 int build_game()
 {
-    if (!prepare_game_copy() || !translate_game() || !check_translation() || !compile_units() || !link_game() ||
-        !copy_helper_files())
+    if (!game_can_be_started_from_user_folder() || !prepare_game_copy() || !translate_game() || !check_translation() ||
+        !compile_units() || !link_game() || !copy_helper_files())
         return 0;
     write_build_stamp();
 

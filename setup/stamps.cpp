@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include "layout.h"
+#include "platform.h"
 
 bool build_is_current()
 {
@@ -29,29 +30,63 @@ void write_build_stamp()
         write_version_stamp(stamp_path);
 }
 
-void join_build_stamp(PathJoins &joins, BuildStampAside &aside)
+namespace {
+
+bool present(const char *path) { return SDL_GetPathInfo(path, nullptr); }
+
+// Read-only ones too: on Windows that attribute stops a removal.
+void remove_file(const char *path)
 {
-    joins.join(aside.stamp, user_dir, user_files::build_stamp);
-    joins.join(aside.aside, user_dir, user_files::set_aside_stamp);
-    aside.moved = false;
+    clear_read_only(path);
+    SDL_RemovePath(path);
 }
 
-void set_build_stamp_aside(BuildStampAside &aside)
+}  // namespace
+
+void join_earlier_build(PathJoins &joins, EarlierBuild &earlier)
 {
-    SDL_RemovePath(aside.aside);
-    aside.moved = SDL_RenamePath(aside.stamp, aside.aside);
-    if (!aside.moved)
-        SDL_RemovePath(aside.stamp);  // missing, or it can't be moved: it must not stay
+    joins.join(earlier.program, user_dir, user_files::game_program);
+    joins.join(earlier.stamp, user_dir, user_files::build_stamp);
+    joins.join(earlier.program_aside, user_dir, user_files::set_aside_program);
+    joins.join(earlier.stamp_aside, user_dir, user_files::set_aside_stamp);
+    earlier.program_kept = earlier.stamp_kept = false;
 }
 
-void end_build_stamp_aside(const BuildStampAside &aside, bool linked)
+void set_earlier_build_aside(EarlierBuild &earlier)
 {
-    if (!aside.moved)
+    earlier.program_kept = earlier.stamp_kept = false;
+    if (present(earlier.program_aside) && !present(earlier.stamp)) {
+        remove_file(earlier.program);
+        earlier.program_kept = true;
+        earlier.stamp_kept = present(earlier.stamp_aside);
         return;
-    if (linked)
-        SDL_RemovePath(aside.aside);
-    else
-        SDL_RenamePath(aside.aside, aside.stamp);
+    }
+    // Left by a good link that could not drop them: they belong to no build.
+    remove_file(earlier.program_aside);
+    remove_file(earlier.stamp_aside);
+    if (present(earlier.stamp)) {
+        earlier.stamp_kept = SDL_RenamePath(earlier.stamp, earlier.stamp_aside);
+        if (!earlier.stamp_kept)
+            remove_file(earlier.stamp);
+    }
+    if (present(earlier.program))
+        earlier.program_kept = SDL_RenamePath(earlier.program, earlier.program_aside);
+    if (!earlier.program_kept && earlier.stamp_kept) {
+        remove_file(earlier.stamp_aside);
+        earlier.stamp_kept = false;
+    }
+}
+
+void end_earlier_build_aside(const EarlierBuild &earlier, bool linked)
+{
+    if (linked) {
+        remove_file(earlier.program_aside);
+        remove_file(earlier.stamp_aside);
+        return;
+    }
+    remove_file(earlier.program);
+    if (earlier.program_kept && SDL_RenamePath(earlier.program_aside, earlier.program) && earlier.stamp_kept)
+        SDL_RenamePath(earlier.stamp_aside, earlier.stamp);
 }
 
 bool check_stamp_present(const char *path) { return SDL_GetPathInfo(path, nullptr); }

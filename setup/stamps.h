@@ -16,23 +16,32 @@ bool write_version_stamp(const char *path);
 /// Stamps <user_dir>/bin/VERSION; a path that does not fit is not written.
 void write_build_stamp();
 
-/// bin/VERSION while the linker rewrites bin/rallox.exe. Were the launcher
-/// killed meanwhile, the stamp would vouch for a partial game, so it is set
-/// aside by a rename (never rewritten: a full disk can't lose it) and comes
-/// back only when the link fails.
-struct BuildStampAside {
-    PathBuffer stamp;  ///< <user_dir>/bin/VERSION
-    PathBuffer aside;  ///< <user_dir>/bin/VERSION.earlier
-    bool moved;        ///< the stamp was renamed to aside
+/// The earlier build while the linker writes bin/rallox.exe: the program and
+/// its stamp, set aside by renames (never rewritten: a full disk can't lose
+/// them). A stamp stands only beside the whole program it vouches for: it
+/// goes aside first and comes back last, so a launcher killed at any point
+/// leaves no stamp beside a cut program, and the next start offers the setup.
+struct EarlierBuild {
+    PathBuffer program;        ///< <user_dir>/bin/rallox.exe
+    PathBuffer stamp;          ///< <user_dir>/bin/VERSION
+    PathBuffer program_aside;  ///< <user_dir>/bin/rallox.exe.earlier
+    PathBuffer stamp_aside;    ///< <user_dir>/bin/VERSION.earlier
+    bool program_kept;         ///< program_aside holds the earlier program
+    bool stamp_kept;           ///< stamp_aside holds that program's stamp
 };
-/// Joins both paths into aside; joins.cut names one that does not fit.
-void join_build_stamp(PathJoins &joins, BuildStampAside &aside);
-/// Drops a set-aside stamp a link cut short left (it vouches for nothing),
-/// then renames the stamp aside; one that can't be moved is removed.
-void set_build_stamp_aside(BuildStampAside &aside);
-/// After the link: a failed one gets the earlier stamp back unchanged, a
-/// good one drops it.
-void end_build_stamp_aside(const BuildStampAside &aside, bool linked);
+/// Joins the four paths into earlier; joins.cut names one that does not fit.
+void join_earlier_build(PathJoins &joins, EarlierBuild &earlier);
+/// Before the link. A program a killed link left aside (no stamp in place)
+/// is the earlier build: it stays aside with its stamp, and what stands at
+/// the program's name, the killed linker's output, is removed. Otherwise
+/// leftovers aside are dropped, and the stamp, then the program, are set
+/// aside; a stamp that can't be moved is removed, and so is a set-aside
+/// stamp whose program can't be moved (the linker writes over it).
+void set_earlier_build_aside(EarlierBuild &earlier);
+/// After the link. A good one drops what was set aside. After any failed one
+/// what the linker left at the program's name is removed, the earlier
+/// program is renamed back, and only then its stamp.
+void end_earlier_build_aside(const EarlierBuild &earlier, bool linked);
 
 /// True when the check stamp at path exists, whatever it holds or is.
 bool check_stamp_present(const char *path);

@@ -56,14 +56,38 @@ TEST(StartBuiltGame, PassesEveryArgumentButSetupUpTo61)
     }
 }
 
-TEST(StartBuiltGame, MissingGameIsSilent)
+// A game the system can't start is reported with the system's reason, for
+// the caller to show: a missing program, and a cut one (what a linker killed
+// half-way leaves, executable but no program).
+TEST(StartBuiltGame, GameThatCannotStartIsReportedWithTheSystemsReason)
 {
-    TempDir tmp;
-    SDL_strlcpy(user_dir, (tmp / "user").c_str(), sizeof user_dir);
-    char launcher[] = "rallox-launcher";
-    char *argv[] = {launcher, nullptr};
+    struct Case {
+        const char *name;
+        const char *program;  // bin/rallox.exe's bytes; null: no file
+        const char *reason;   // part of the reason, on Linux
+    };
+    const Case cases[] = {
+        {"missing", nullptr, "No such file or directory"},
+        {"cut", "MZ partial link output", "Exec format error"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        SDL_strlcpy(user_dir, (tmp / "user").c_str(), sizeof user_dir);
+        if (c.program) {
+            write_file(tmp / "user/bin/rallox.exe", c.program);
+            fs::permissions(tmp / "user/bin/rallox.exe", fs::perms::owner_exec, fs::perm_options::add);
+        }
+        char launcher[] = "rallox-launcher";
+        char *argv[] = {launcher, nullptr};
+        SDL_ClearError();
 
-    start_built_game(1, argv);  // returns, nothing to see
+        EXPECT_FALSE(start_built_game(1, argv));
 
-    EXPECT_FALSE(exists(tmp / "user"));
+        const std::string reason = SDL_GetError();
+        EXPECT_FALSE(reason.empty());
+#ifndef _WIN32
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+#endif
+    }
 }

@@ -247,3 +247,56 @@ TEST(LauncherEnd, PlayEndsWhatAJobLeftRunningButNotTheGame)
     EXPECT_EQ(game.size(), 1u) << "the game did not run on";
     EXPECT_TRUE(game_recorded);
 }
+
+// A quit during a rebuild's link, in the window or headless, ends the
+// linker half-way. Whatever moment the end catches, a stamp stands only
+// beside the earlier program, whole; the next setup builds again.
+TEST(LauncherEnd, QuitDuringTheLinkLeavesTheEarlierBuildWholeOrNoStamp)
+{
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window ? "window" : "headless");
+        Scene s;
+        ASSERT_EQ(s.launch({"--setup-from", s.store, "--no-launch"}).exit_code, 0);
+        const std::string earlier = read_file(s.user + "/bin/rallox.exe");
+        const std::string gate = s.tmp / "link-gate";
+        auto env = s.environment();
+        env["RALLOX_STANDIN_ZIG_LINK_GATE"] = gate;
+        std::vector<std::string> args = {LAUNCHER_PATH, "--setup-from", "", "--no-launch"};
+        if (window) {
+            // "Use the copy found here" on the copy in the usual folder under HOME.
+            const std::string home = s.tmp / "home";
+            fs::create_directories(home + "/GOG Games");
+            fs::copy(s.store + "/RALLOX/app", home + "/GOG Games/RALLOX", fs::copy_options::recursive);
+            for (const auto &[name, value] : std::map<std::string, std::string>{{"HOME", home},
+                                                                                {"SDL_VIDEODRIVER", "offscreen"},
+                                                                                {"SDL_RENDER_DRIVER", "software"},
+                                                                                {"RALLOX_LAUNCHER_PRESS", "0"},
+                                                                                {"LSAN_OPTIONS", "detect_leaks=0"}})
+                env[name] = value;
+            args = {LAUNCHER_PATH, "--setup"};
+        }
+
+        SDL_Process *launcher = start_program(args, env);
+        ASSERT_NE(launcher, nullptr) << SDL_GetError();
+        const bool linking = wait_for_file(gate + ".waiting", 60000);
+        kill(process_id(launcher), SIGTERM);
+        int exit_code = 0;
+        const bool ended = wait_for_exit(launcher, 60000, &exit_code);
+        if (!ended)
+            SDL_KillProcess(launcher, true);
+        const RunResult result = finish_program(launcher);
+        write_file(gate, "");
+        ASSERT_TRUE(linking) << result.output;
+        ASSERT_TRUE(ended) << result.output;
+
+        if (exists(s.user + "/bin/VERSION")) {
+            EXPECT_EQ(read_file(s.user + "/bin/VERSION"), kVersion);
+            EXPECT_EQ(read_file(s.user + "/bin/rallox.exe"), earlier) << "a stamp vouches for a cut program";
+        }
+        const RunResult again = run_program({LAUNCHER_PATH, "--setup-from", "", "--no-launch"}, s.environment());
+        EXPECT_EQ(again.exit_code, 0) << again.output;
+        EXPECT_EQ(read_file(s.user + "/bin/VERSION"), kVersion);
+        EXPECT_FALSE(exists(s.user + "/bin/rallox.exe.earlier"));
+        EXPECT_FALSE(exists(s.user + "/bin/VERSION.earlier"));
+    }
+}

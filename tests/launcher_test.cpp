@@ -110,6 +110,27 @@ TEST(Launcher, CurrentBuildStartsAtOnceWithoutAWindow)
     }
 }
 
+// A current build whose program the system refuses (cut by a linker that
+// died, not a program at all) is not started in silence: the reason goes to
+// the log and the exit code is 1, without a window.
+TEST(Launcher, CurrentBuildThatCannotStartSaysWhy)
+{
+    Install install(kVersionLine, false);
+    write_file(install.user + "/bin/rallox.exe", "MZ partial link output");
+    fs::permissions(install.user + "/bin/rallox.exe", fs::perms::owner_exec, fs::perm_options::add);
+
+    const RunResult result = run_program(install.command({"--windowed"}), install.env());
+
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string prefix = "Could not start the game: ";
+    ASSERT_EQ(result.output.rfind(prefix, 0), 0u) << result.output;
+    EXPECT_NE(result.output.find_first_not_of(" \r\n", prefix.size()), std::string::npos) << "no reason";
+#ifndef _WIN32
+    EXPECT_EQ(result.output, prefix + "posix_spawn() failed: Exec format error\n");
+#endif
+    EXPECT_EQ(result.output.find("SDL: "), std::string::npos) << "a window was tried";
+}
+
 TEST(Launcher, NoCurrentBuildOrSetupOpensTheWindow)
 {
     struct Case {

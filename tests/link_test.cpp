@@ -9,9 +9,11 @@
 
 #include "build_stage_support.h"
 #include "compile.h"
+#include "game_start.h"
 #include "link.h"
 #include "platform.h"
 #include "process_runner.h"
+#include "recorded_args.h"
 #include "roots.h"
 #include "stamps.h"
 #include "status.h"
@@ -72,53 +74,118 @@ TEST(LinkGame, PassesTheExactLinkerCommandLine)
     }
 }
 
-// The earlier stamp is set aside by a rename and renamed back, never written
-// again, so a disk that filled up during the link can't lose it. One that a
-// link cut short left aside vouches for nothing and never comes back.
-TEST(LinkGame, FailedLinkReportsAndKeepsAnEarlierStamp)
+namespace {
+
+const std::string kEarlierStamp = "RALLOX 1.0";
+
+// What the user folder's bin holds before a link.
+enum class Earlier {
+    none,
+    whole_build,         // a program and its stamp
+    left_by_killed_link  // set aside whole by a link that was killed: no stamp in place, a cut program
+};
+
+void make_earlier(const BuildFolders &folders, Earlier earlier)
 {
-    const struct {
-        bool remove_toolchain;
-        std::string detail_start;
-        bool earlier_stamp;
-    } cases[] = {{false, "", true}, {true, "cannot start ", true}, {false, "", false}};
-    for (const auto &c : cases) {
-        BuildFolders folders;
-        set_units(folders, {"table.o", "stubs.o"});  // never compiled
-        const std::string stamp = folders.user + "/bin/VERSION", second_name = folders.tmp / "stamp-link";
-        if (c.earlier_stamp) {
-            write_file(stamp, "RALLOX 1.0");
-            std::filesystem::create_hard_link(stamp, second_name);
-        }
-        write_file(folders.user + "/bin/VERSION.earlier", "RALLOX 0.9, left by a link cut short");
-        if (c.remove_toolchain)
-            SDL_RemovePath((folders.bundle + "/zig/zig.exe").c_str());
-
-        EXPECT_EQ(link_game(), 0);
-
-        EXPECT_EQ(std::string(status.title), "Linking failed");
-        EXPECT_EQ(std::string(status.detail), std::string(error_detail).substr(0, 1023));
-        EXPECT_FALSE(std::string(error_detail).empty());
-        EXPECT_EQ(std::string(error_detail).rfind(c.detail_start, 0), 0u) << error_detail;
-        EXPECT_EQ(read_file(stamp), c.earlier_stamp ? "RALLOX 1.0" : "<missing>");
-        if (c.earlier_stamp) {
-            EXPECT_TRUE(same_file(stamp.c_str(), second_name.c_str())) << "the stamp was written again";
-        }
-        EXPECT_FALSE(exists(folders.user + "/bin/VERSION.earlier"));
-        // A linker that started is in the log; one that could not start is not.
-        EXPECT_EQ(read_file(folders.user + "/setup.log").find("c++ -target") != std::string::npos, !c.remove_toolchain);
+    const std::string bin = folders.user + "/bin";
+    switch (earlier) {
+    case Earlier::none:
+        break;
+    case Earlier::whole_build:
+        std::filesystem::copy_file(TOOL_ARG_RECORDER, bin + "/rallox.exe");
+        write_file(bin + "/VERSION", kEarlierStamp);
+        break;
+    case Earlier::left_by_killed_link:
+        std::filesystem::copy_file(TOOL_ARG_RECORDER, bin + "/rallox.exe.earlier");
+        write_file(bin + "/VERSION.earlier", kEarlierStamp);
+        write_file(bin + "/rallox.exe", "MZ partial link output");
+        break;
     }
 }
 
-// A launcher killed while the linker writes bin/rallox.exe must leave no
-// stamp vouching for it. The stand-in linker waits at its gate with the
-// game's file begun, as long as the test looks.
-TEST(LinkGame, NoStampWhileTheLinkerRunsAndTheEarlierOneBackOnlyAfterAFailure)
+// After a failed link: either no stamp at all, or the earlier program byte
+// for byte beside its stamp, and it starts.
+void expect_earlier_build_back(const BuildFolders &folders, Earlier earlier)
+{
+    const std::string bin = folders.user + "/bin";
+    EXPECT_FALSE(exists(bin + "/rallox.exe.earlier"));
+    EXPECT_FALSE(exists(bin + "/VERSION.earlier"));
+    if (earlier == Earlier::none) {
+        EXPECT_FALSE(exists(bin + "/rallox.exe")) << "what the linker left stayed";
+        EXPECT_FALSE(exists(bin + "/VERSION"));
+        return;
+    }
+    EXPECT_EQ(read_file(bin + "/VERSION"), kEarlierStamp);
+    ASSERT_EQ(read_file(bin + "/rallox.exe"), read_file(TOOL_ARG_RECORDER)) << "not the earlier program";
+    const std::string record = folders.tmp / "started";
+    ScopedEnv record_env("RALLOX_TEST_ARGS_FILE", record);
+    char launcher[] = "rallox-launcher";
+    char *argv[] = {launcher, nullptr};
+    EXPECT_TRUE(start_built_game(1, argv)) << SDL_GetError();
+    EXPECT_TRUE(wait_for_record(record, 60000)) << "the earlier program did not start";
+}
+
+}  // namespace
+
+// A linker that fails in any way may have written part of bin/rallox.exe.
+// The earlier program and stamp were set aside by renames (never rewritten,
+// so a full disk can't lose them) and come back whole; what the linker left
+// goes. Set-asides a killed link left behind are that earlier build.
+TEST(LinkGame, FailedLinkOfAnyKindLeavesTheEarlierBuildWholeOrNoStamp)
+{
+    struct Mode {
+        const char *name;
+        const char *knob;  // RALLOX_STANDIN_ZIG_LINK; null: the toolchain's own failure
+        bool remove_toolchain;
+        std::string detail_part;  // found in error_detail
+    };
+#ifdef _WIN32
+    const std::string killed_end = "exit code 0xC0000005";
+#else
+    const std::string killed_end = "ended by signal 9 (Killed)";
+#endif
+    const Mode modes[] = {
+        {"killed after writing part of its output", "killed", false, killed_end},
+        {"fails with an exit code", "fails", false, "ld.lld: error: out of memory"},
+        {"cannot start", nullptr, true, "cannot start "},
+        {"objects missing", nullptr, false, ""},
+    };
+    for (const Mode &mode : modes) {
+        for (const Earlier earlier : {Earlier::none, Earlier::whole_build, Earlier::left_by_killed_link}) {
+            SCOPED_TRACE(std::string(mode.name) + ", earlier build " + std::to_string(static_cast<int>(earlier)));
+            BuildFolders folders;
+            set_units(folders, {"table.o", "stubs.o"});  // never compiled
+            make_earlier(folders, earlier);
+            ScopedEnv knob("RALLOX_STANDIN_ZIG_LINK", mode.knob ? mode.knob : "");
+            if (mode.remove_toolchain)
+                SDL_RemovePath((folders.bundle + "/zig/zig.exe").c_str());
+
+            EXPECT_EQ(link_game(), 0);
+
+            EXPECT_EQ(std::string(status.title), "Linking failed");
+            EXPECT_EQ(std::string(status.detail), std::string(error_detail).substr(0, 1023));
+            EXPECT_FALSE(std::string(error_detail).empty());
+            EXPECT_NE(std::string(error_detail).find(mode.detail_part), std::string::npos) << error_detail;
+            expect_earlier_build_back(folders, earlier);
+            // A linker that started is in the log; one that could not start is not.
+            EXPECT_EQ(read_file(folders.user + "/setup.log").find("c++ -target") != std::string::npos,
+                      !mode.remove_toolchain);
+        }
+    }
+}
+
+// While the linker runs, nothing vouches for bin/rallox.exe: a launcher
+// killed then leaves no stamp. The stand-in linker waits at its gate with
+// its output begun, as long as the test looks.
+TEST(LinkGame, NoStampWhileTheLinkerRunsAndTheEarlierBuildGoesOnlyAfterASuccess)
 {
     for (const bool objects_built : {false, true}) {
         SCOPED_TRACE(objects_built ? "link succeeds" : "link fails");
         BuildFolders folders;
-        write_file(folders.user + "/bin/VERSION", "RALLOX 0.9");
+        make_earlier(folders, Earlier::whole_build);
+        // A read-only earlier program is still dropped after a good link.
+        std::filesystem::permissions(folders.user + "/bin/rallox.exe", std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::remove);
         if (objects_built) {
             write_file(folders.user + "/game/Game.exe", "MZ");
             write_file(folders.bundle + "/builds/gog_1_0.py", "UNITS = 0\n");
@@ -135,14 +202,22 @@ TEST(LinkGame, NoStampWhileTheLinkerRunsAndTheEarlierOneBackOnlyAfterAFailure)
         ASSERT_NE(linking, nullptr) << SDL_GetError();
         const bool held = wait_for_file(gate + ".waiting", 60000);
         const bool stamp_while_linking = exists(folders.user + "/bin/VERSION");
+        const std::string program_while_linking = read_file(folders.user + "/bin/rallox.exe");
         write_file(gate, "");
         SDL_WaitThread(linking, nullptr);
 
         EXPECT_TRUE(held);
         EXPECT_FALSE(stamp_while_linking);
+        EXPECT_EQ(program_while_linking, "MZ partial link output") << "the linker did not write a new file";
         EXPECT_EQ(result.load(), objects_built ? 1 : 0) << status.title << ": " << error_detail;
-        EXPECT_EQ(read_file(folders.user + "/bin/VERSION"), objects_built ? "<missing>" : "RALLOX 0.9");
-        EXPECT_FALSE(exists(folders.user + "/bin/VERSION.earlier"));
+        if (objects_built) {
+            EXPECT_EQ(read_file(folders.user + "/bin/VERSION"), "<missing>");  // the job stamps after the helper files
+            EXPECT_NE(read_file(folders.user + "/bin/rallox.exe"), read_file(TOOL_ARG_RECORDER));
+            EXPECT_FALSE(exists(folders.user + "/bin/rallox.exe.earlier"));
+            EXPECT_FALSE(exists(folders.user + "/bin/VERSION.earlier"));
+        } else {
+            expect_earlier_build_back(folders, Earlier::whole_build);
+        }
     }
 }
 

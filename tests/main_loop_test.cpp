@@ -324,12 +324,17 @@ TEST_F(MainLoop, ButtonActions)
     EXPECT_STREQ(source_path, "kept");
     ASSERT_TRUE(wait_for_job_end(60000));
 
-    // "Play" (no built game here: nothing starts) ends the loop.
+    // "Play" without a game that can start shows why, and the window stays.
     current_screen = SCREEN_BUILT;
     selected_button = 0;
     ASSERT_TRUE(run_loop_iteration());
     push(key(SDLK_SPACE));
-    EXPECT_FALSE(run_loop_iteration());
+    EXPECT_TRUE(run_loop_iteration());
+    EXPECT_EQ(current_screen, SCREEN_FAILED);
+    EXPECT_EQ(button_actions[selected_button], ACTION_BACK);
+    const StatusCopy shown = read_status();
+    EXPECT_EQ(shown.title, "Could not start the game");
+    EXPECT_NE(shown.detail, "");
 }
 
 TEST_F(MainLoop, OutOfRangeActivationsDoNothing)

@@ -180,6 +180,30 @@ TEST(HeadlessSetup, FailedFanPackFailsTheRunButKeepsTheBuild)
     EXPECT_EQ(s.game_lines(true), "rallox\n");
 }
 
+// A build whose program the system refuses (here the stand-in linker writes
+// a cut one and says it succeeded) fails the run at the start, with the
+// reason; the build stays, and a plain start says the same.
+TEST(HeadlessSetup, BuiltGameThatCannotStartFailsTheRunAndTheBuildStays)
+{
+    Scene s;
+    auto env = s.environment();
+    env["RALLOX_STANDIN_ZIG_LINK"] = "done";
+    const std::string failure = "Could not start the game: ";
+
+    const RunResult r = run_program({LAUNCHER_PATH, "--setup-from", s.store}, env);
+
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_TRUE(has_line(r.output, "Built: RALLOX is ready")) << r.output;
+    EXPECT_EQ(last_line(r.output).rfind(failure, 0), 0u) << r.output;
+    EXPECT_GT(last_line(r.output).size(), failure.size()) << "no reason";
+    EXPECT_EQ(r.output.find("setup failed: "), std::string::npos) << r.output;
+    EXPECT_EQ(read_file(s.user + "/bin/VERSION"), kVersion);
+
+    const RunResult plain = s.launch({});
+    EXPECT_EQ(plain.exit_code, 1);
+    EXPECT_EQ(last_line(plain.output), last_line(r.output));
+}
+
 TEST(HeadlessSetup, KilledDuringTheCompilationThenResumedFromTheCheckedCopy)
 {
     Scene s;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -151,6 +152,41 @@ TEST(WindowsLauncher, HeadlessSetupFromWindowsSpellingsOfNonAsciiFolders)
         const RunResult again = run_program({LAUNCHER_PATH, "--setup-from", "", "--no-launch"}, env);
         EXPECT_EQ(again.exit_code, 0) << again.output;
         EXPECT_EQ(last_line(again.output), "Built: RALLOX is ready");
+    }
+}
+
+// Windows starts no program from a path of 260 characters or more, so a
+// user folder of 245 or more could build a game that never starts: the
+// setup fails at once, touching nothing but the lock. One of 244 builds a
+// game that starts.
+TEST(WindowsLauncher, UserFolderTooDeepToStartTheGameFromFailsAtOnce)
+{
+    for (const size_t length : {size_t{244}, size_t{250}}) {
+        SCOPED_TRACE(length);
+        Scene s;
+        // Folders of up to 100 characters until the path has the length.
+        std::string user = backslashed(s.tmp.path);
+        while (user.size() < length) {
+            const size_t part = std::min<size_t>(100, length - user.size() - 1);
+            user += "\\" + std::string(std::max<size_t>(part, 1), 'u');
+        }
+        ASSERT_EQ(user.size(), length);
+        auto env = s.environment();
+        env["RALLOX_USER"] = user;
+
+        const RunResult r = run_program({LAUNCHER_PATH, "--setup-from", s.store}, env);
+
+        if (length < 245) {
+            EXPECT_EQ(r.exit_code, 0) << r.output;
+            EXPECT_EQ(s.game_lines(true), "rallox\n");
+            continue;
+        }
+        expect_failure(r, s, "Could not start the game: path too long: " + user + "/bin/rallox.exe");
+        EXPECT_EQ(lines_of(r.output).size(), 2u) << r.output;
+        std::vector<std::string> entries;
+        for (const auto &[name, kind] : tree_entries(user))
+            entries.push_back(name);
+        EXPECT_EQ(entries, std::vector<std::string>{"launcher.lock"});
     }
 }
 

@@ -38,8 +38,10 @@ int main(int argc, char **argv)
         return 1;
     }
     touch_caches();
-    if (std::strcmp(argv[1], "c++") == 0)
+    if (std::strcmp(argv[1], "c++") == 0) {
         hold_link_at_gate(argc, argv);
+        apply_link_knob(argc, argv);
+    }
 
     std::vector<std::string> args = {std::strcmp(argv[1], "cc") == 0 ? "clang" : "clang++"};
     for (int i = 2; i < argc; ++i) {

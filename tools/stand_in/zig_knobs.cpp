@@ -5,6 +5,8 @@
 #else
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <algorithm>
@@ -134,4 +136,48 @@ void hold_link_at_gate(int argc, char **argv)
     }
     std::ofstream(utf8_path(std::string(gate) + ".waiting"));
     wait_for_file(gate, std::chrono::minutes(2));
+}
+
+namespace {
+
+const char kCutProgram[] = "MZ partial link output";
+
+// Executable, as a linker leaves its output, so that only its content keeps
+// it from running.
+void write_cut_program(const char *path)
+{
+#ifdef _WIN32
+    std::ofstream(utf8_path(path), std::ios::binary | std::ios::trunc) << kCutProgram;
+#else
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0755);
+    if (fd < 0 || write(fd, kCutProgram, sizeof kCutProgram - 1) < 0)
+        std::perror("zig: cut program");
+    if (fd >= 0)
+        close(fd);
+#endif
+}
+
+}  // namespace
+
+void apply_link_knob(int argc, char **argv)
+{
+    const char *knob = std::getenv("RALLOX_STANDIN_ZIG_LINK");
+    if (!knob || !*knob)
+        return;
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-o") == 0)
+            write_cut_program(argv[i + 1]);
+    }
+    if (std::strcmp(knob, "killed") == 0) {
+#ifdef _WIN32
+        TerminateProcess(GetCurrentProcess(), 0xC0000005u);
+#else
+        raise(SIGKILL);
+#endif
+    }
+    if (std::strcmp(knob, "fails") == 0) {
+        std::fprintf(stderr, "ld.lld: error: out of memory\n");
+        std::exit(1);
+    }
+    std::exit(0);
 }

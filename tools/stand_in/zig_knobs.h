@@ -14,6 +14,12 @@
 //                           beginning of its output file, as a linker does,
 //                           then creates <gate>.waiting and waits (at most two
 //                           minutes) until the file <gate> exists
+//   RALLOX_STANDIN_ZIG_LINK  a "c++" call (the link) writes a cut program of
+//                           22 bytes to its output (executable) and then:
+//                             killed   is killed (SIGKILL; on Windows ends
+//                                      as a crash, 0xC0000005)
+//                             fails    says so and exits with 1
+//                             done     exits with 0: a program that can't run
 #include <chrono>
 #include <string>
 
@@ -35,3 +41,6 @@ void apply_source_knobs(const char *source);
 /// For a link (argv as the driver got it): holds it at RALLOX_STANDIN_ZIG_LINK_GATE
 /// when that is set, its output begun.
 void hold_link_at_gate(int argc, char **argv);
+/// For a link: carries out RALLOX_STANDIN_ZIG_LINK when that is set (ends
+/// the process).
+void apply_link_knob(int argc, char **argv);

@@ -193,7 +193,9 @@ int main(int argc, char **argv)
     if (argc < 2 || (std::strcmp(argv[1], "cc") != 0 && std::strcmp(argv[1], "c++") != 0))
         return fail("zig: only 'cc' and 'c++' are known here");
     touch_caches();
-    if (std::strcmp(argv[1], "c++") == 0)
+    if (std::strcmp(argv[1], "c++") == 0) {
         hold_link_at_gate(argc, argv);
+        apply_link_knob(argc, argv);
+    }
     return std::strcmp(argv[1], "cc") == 0 ? compile(argc, argv) : link(argc, argv);
 }
