@@ -84,8 +84,10 @@ TEST(StartBuiltGame, GameThatCannotStartIsReportedWithTheSystemsReason)
 
         EXPECT_FALSE(start_built_game(1, argv));
 
+        // Not a bare "CreateProcess: " when the system's message was not had.
         const std::string reason = SDL_GetError();
-        EXPECT_FALSE(reason.empty());
+        ASSERT_FALSE(reason.empty());
+        EXPECT_NE(reason.back(), ' ') << reason;
 #ifndef _WIN32
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
 #endif

@@ -124,7 +124,10 @@ TEST(Launcher, CurrentBuildThatCannotStartSaysWhy)
     EXPECT_EQ(result.exit_code, 1);
     const std::string prefix = "Could not start the game: ";
     ASSERT_EQ(result.output.rfind(prefix, 0), 0u) << result.output;
-    EXPECT_NE(result.output.find_first_not_of(" \r\n", prefix.size()), std::string::npos) << "no reason";
+    std::string line = result.output.substr(0, result.output.find('\n'));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    EXPECT_NE(line.back(), ' ') << "no reason: " << line;
 #ifndef _WIN32
     EXPECT_EQ(result.output, prefix + "posix_spawn() failed: Exec format error\n");
 #endif

@@ -195,7 +195,7 @@ TEST(HeadlessSetup, BuiltGameThatCannotStartFailsTheRunAndTheBuildStays)
     EXPECT_EQ(r.exit_code, 1) << r.output;
     EXPECT_TRUE(has_line(r.output, "Built: RALLOX is ready")) << r.output;
     EXPECT_EQ(last_line(r.output).rfind(failure, 0), 0u) << r.output;
-    EXPECT_GT(last_line(r.output).size(), failure.size()) << "no reason";
+    EXPECT_NE(last_line(r.output).back(), ' ') << "no reason";
     EXPECT_EQ(r.output.find("setup failed: "), std::string::npos) << r.output;
     EXPECT_EQ(read_file(s.user + "/bin/VERSION"), kVersion);
 

@@ -164,11 +164,15 @@ TEST(WindowsLauncher, UserFolderTooDeepToStartTheGameFromFailsAtOnce)
     for (const size_t length : {size_t{244}, size_t{250}}) {
         SCOPED_TRACE(length);
         Scene s;
-        // Folders of up to 100 characters until the path has the length.
+        // Folders of up to 100 characters until the path has the length; a
+        // folder takes its name and a separator, so none leaves one over.
         std::string user = backslashed(s.tmp.path);
         while (user.size() < length) {
-            const size_t part = std::min<size_t>(100, length - user.size() - 1);
-            user += "\\" + std::string(std::max<size_t>(part, 1), 'u');
+            const size_t left = length - user.size();
+            size_t part = std::min<size_t>(100, left - 1);
+            if (left - 1 - part == 1)
+                --part;
+            user += "\\" + std::string(part, 'u');
         }
         ASSERT_EQ(user.size(), length);
         auto env = s.environment();

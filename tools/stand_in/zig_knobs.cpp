@@ -123,21 +123,6 @@ void apply_source_knobs(const char *source)
         apply_knob(line.c_str() + prefix.size());
 }
 
-// Stops a link half-way, its output already begun, until the test lets it go
-// on: the moment a killed launcher would leave a partial game behind.
-void hold_link_at_gate(int argc, char **argv)
-{
-    const char *gate = std::getenv("RALLOX_STANDIN_ZIG_LINK_GATE");
-    if (!gate || !*gate)
-        return;
-    for (int i = 2; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "-o") == 0)
-            std::ofstream(utf8_path(argv[i + 1]), std::ios::binary | std::ios::trunc) << "MZ partial link output";
-    }
-    std::ofstream(utf8_path(std::string(gate) + ".waiting"));
-    wait_for_file(gate, std::chrono::minutes(2));
-}
-
 namespace {
 
 const char kCutProgram[] = "MZ partial link output";
@@ -157,17 +142,35 @@ void write_cut_program(const char *path)
 #endif
 }
 
+// A linker writes its output as it goes: what -o names gets the cut program.
+void begin_link_output(int argc, char **argv)
+{
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-o") == 0)
+            write_cut_program(argv[i + 1]);
+    }
+}
+
 }  // namespace
+
+// Stops a link half-way, its output already begun, until the test lets it go
+// on: the moment a killed launcher would leave a partial game behind.
+void hold_link_at_gate(int argc, char **argv)
+{
+    const char *gate = std::getenv("RALLOX_STANDIN_ZIG_LINK_GATE");
+    if (!gate || !*gate)
+        return;
+    begin_link_output(argc, argv);
+    std::ofstream(utf8_path(std::string(gate) + ".waiting"));
+    wait_for_file(gate, std::chrono::minutes(2));
+}
 
 void apply_link_knob(int argc, char **argv)
 {
     const char *knob = std::getenv("RALLOX_STANDIN_ZIG_LINK");
     if (!knob || !*knob)
         return;
-    for (int i = 2; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "-o") == 0)
-            write_cut_program(argv[i + 1]);
-    }
+    begin_link_output(argc, argv);
     if (std::strcmp(knob, "killed") == 0) {
 #ifdef _WIN32
         TerminateProcess(GetCurrentProcess(), 0xC0000005u);
