@@ -289,15 +289,16 @@ int unpack_archive(const FanPackRun &run, const FanPackEntry &entry)
     return 1;
 }
 
-// Removes what stands at the archive's path; 1 when nothing is left there,
-// else 0 with title and "cannot be removed: mods/<name>" (after prefix) set.
-int remove_archive(const char *archive_path, const FanPackEntry &entry, const char *title, const char *prefix)
+// Removes what stands at the archive's path: before the download (an old
+// download, or a folder of that name) and once it is unpacked. 1 when
+// nothing is left there, else 0 with the failure status set.
+int remove_archive(const char *archive_path, const FanPackEntry &entry, bool unpacked)
 {
     if (remove_tree(archive_path))
         return 1;
-    const std::string detail =
-        std::string(prefix) + "cannot be removed: " + user_files::mods + "/" + entry.archive_name;
-    set_status(title, detail.c_str());
+    std::string detail = unpacked ? std::string(entry.archive_name) + ": " : "";
+    detail += std::string("cannot be removed: ") + user_files::mods + "/" + entry.archive_name;
+    set_status(unpacked ? unpack_failed : download_failed, detail.c_str());
     return 0;
 }
 
@@ -318,12 +319,11 @@ int fetch_and_unpack(FanPackRun &run, const FanPackEntry &entry, const char *bas
     set_status("Downloading the fan cars and maps", download_label);
     // An old download or a folder of that name may stand there (links
     // can't: mods holds none): whatever it is goes first.
-    const std::string after_unpack = std::string(entry.archive_name) + ": ";
-    if (!remove_archive(archive_path, entry, download_failed, "") ||
+    if (!remove_archive(archive_path, entry, false) ||
         !download_archive(run.mods_dir, entry.archive_name, archive_url, entry.size_bytes, run.done_bytes,
                           run.total_size) ||
         !check_download(archive_path, entry) || !unpack_archive(run, entry) ||
-        !remove_archive(archive_path, entry, unpack_failed, after_unpack.c_str()))
+        !remove_archive(archive_path, entry, true))
         return 0;
 
     run.done_bytes = add_sizes(run.done_bytes, entry.size_bytes);

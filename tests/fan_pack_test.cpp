@@ -641,6 +641,29 @@ TEST_F(FanPackJob, CurlAndTarAreNeverTakenFromTheCurrentFolderOrMods)
     EXPECT_EQ(read_file(mods() + "/Maps/m.txt"), "map");
 }
 
+// A leftover at an archive's path that can't be removed (a folder of that
+// name that is another account's) stops the job before curl would fail to
+// write there.
+TEST_F(FanPackJob, LeftoverThatCannotBeRemovedStopsTheJobBeforeTheDownload)
+{
+    if (ran_without_root_rights_in_child())
+        return;
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
+    write_list("url file://" + www.path + "\n" + digest + " 10240 cars.tar\n");
+    write_file(mods() + "/cars.tar/old.txt", "left over");
+    if (!give_folder_away(mods() + "/cars.tar"))
+        GTEST_SKIP() << "no other account's folder can be made here";
+
+    const int result = run_fan_pack_job();
+
+    take_back_folder(mods() + "/cars.tar");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_status().title, "Could not download the fan pack");
+    EXPECT_EQ(read_status().detail, "cannot be removed: mods/cars.tar");
+    EXPECT_EQ(read_file(mods() + "/cars.tar/old.txt"), "left over");
+    EXPECT_TRUE(nothing_registered());
+}
+
 // A listed name is joined to mods: one that could reach outside it stops the
 // job before anything is downloaded, even an entry listed before it.
 TEST_F(FanPackJob, NamesThatAreNoPlainFileNamesStopTheJobBeforeAnyDownload)
