@@ -76,7 +76,7 @@ say "The built game started and wrote:"
 cat "$RALLOX_STANDIN_GAME_LOG"
 
 say "setup.log (the unpacker, translator, linker and archiver runs), first lines of each record:"
-grep '^\$ \|^\[exit' "$out/user/setup.log"
+grep '^# working folder: \|^\$ \|^\[exit' "$out/user/setup.log"
 
 say "Second start, no options: the build is current, so the game starts at once"
 "$launcher"

@@ -11,6 +11,7 @@
 #include "layout.h"
 #include "paths.h"
 #include "plain_tree.h"
+#include "platform.h"
 #include "process_runner.h"
 #include "sha256.h"
 #include "status.h"
@@ -112,16 +113,11 @@ bool download_must_end(DownloadWatch &watch, int64_t size)
 
 // Ends curl and fails with the reason. What curl wrote stays, as after any
 // failed download; the next run removes it before it downloads again.
-int end_download(SDL_Process *curl, const char *archive_path, const DownloadWatch &watch)
+int end_download(SDL_Process *curl, const char *name, const DownloadWatch &watch)
 {
     kill_job_child(curl);
     wait_job_child(curl, true, nullptr);
     destroy_job_child(curl);
-    // The name after the last separator: below a \\?\ root the joins use '\'.
-    const char *name = archive_path;
-    for (const char *c = archive_path; *c; ++c)
-        if (is_path_separator(*c))
-            name = c + 1;
     char detail[256];
     if (watch.state == DownloadEnd::too_large)
         SDL_snprintf(detail, sizeof detail, "larger than listed: %s", name);
@@ -146,7 +142,12 @@ int mods_is_plain(const char *mods_dir, const char *title, const char *archive_n
     if (check.state == TreeState::plain)
         return 1;
     std::string detail = after_tar ? std::string(archive_name) + ": " : "";
-    detail += check.state == TreeState::not_plain ? "not a plain file or folder: " : "cannot be checked: ";
+    if (check.state == TreeState::not_plain)
+        detail += "not a plain file or folder: ";
+    else if (check.state == TreeState::not_removed)
+        detail += "cannot be removed: ";
+    else
+        detail += "cannot be checked: ";
     detail += check.first;
     set_status(title, detail.c_str());
     return 0;
@@ -176,13 +177,20 @@ void read_fan_pack_list(char *text, FanPackList *list)
     }
 }
 
-int download_archive(const char *archive_path, const char *archive_url, int64_t listed_bytes, int64_t done_bytes,
-                     double total_size)
+int download_archive(const char *mods_dir, const char *archive_name, const char *archive_url, int64_t listed_bytes,
+                     int64_t done_bytes, double total_size)
 {
+    PathBuffer archive_path, curl_path;
+    if (!join_path(archive_path, mods_dir, archive_name))
+        return fail_path_too_long(download_failed, archive_path);
     // An argument vector, never a shell: names and base come from the
-    // bundle's list and must reach curl exactly as written.
-    const char *const args[] = {"curl", "-fsSL", "--retry", "3", "-o", archive_path, archive_url, nullptr};
-    SDL_Process *curl = start_captured_process(args);
+    // bundle's list and must reach curl exactly as written. curl runs in
+    // mods and gets the archive's bare name: the system's curl reads its
+    // arguments through the ANSI code page, which may lack letters of the
+    // user folder's path.
+    const bool found = find_system_program("curl", curl_path, sizeof curl_path);
+    const char *const args[] = {curl_path, "-fsSL", "--retry", "3", "-o", archive_name, archive_url, nullptr};
+    SDL_Process *curl = found ? start_captured_process(args, mods_dir) : nullptr;
     if (!curl) {
         set_status("Could not download", "curl is needed to fetch the fan pack");
         return 0;
@@ -198,7 +206,7 @@ int download_archive(const char *archive_path, const char *archive_url, int64_t 
         if (present)
             show_download_progress(add_sizes(static_cast<int64_t>(info.size), done_bytes), total_size);
         if (download_must_end(watch, present ? static_cast<int64_t>(info.size) : -1))
-            return end_download(curl, archive_path, watch);
+            return end_download(curl, archive_name, watch);
         SDL_Delay(200);
     }
     // curl was reaped through the record above, so this only reads its output.
@@ -259,11 +267,18 @@ int check_download(const char *archive_path, const FanPackEntry &entry)
     return 1;
 }
 
-int unpack_archive(const FanPackRun &run, const char *archive_path, const FanPackEntry &entry)
+int unpack_archive(const FanPackRun &run, const FanPackEntry &entry)
 {
     set_status("Unpacking", entry.archive_name);
-    const char *const tar_args[] = {"tar", "-xf", archive_path, "-C", run.mods_dir, nullptr};
-    const int tar_exit = run_logged_process(tar_args);
+    // In mods with relative paths, as curl: the system's tar reads its
+    // arguments through the ANSI code page.
+    PathBuffer tar_path;
+    if (!find_system_program("tar", tar_path, sizeof tar_path)) {
+        set_status(unpack_failed, "cannot start tar: not found on the search path");
+        return 0;
+    }
+    const char *const tar_args[] = {tar_path, "-xf", entry.archive_name, "-C", ".", nullptr};
+    const int tar_exit = run_logged_process(tar_args, run.mods_dir);
     // Also after a failed run: tar leaves what it made before it failed.
     if (!mods_is_plain(run.mods_dir, unpack_failed, entry.archive_name))
         return 0;
@@ -272,6 +287,19 @@ int unpack_archive(const FanPackRun &run, const char *archive_path, const FanPac
         return 0;
     }
     return 1;
+}
+
+// Removes what stands at the archive's path: before the download (an old
+// download, or a folder of that name) and once it is unpacked. 1 when
+// nothing is left there, else 0 with the failure status set.
+int remove_archive(const char *archive_path, const FanPackEntry &entry, bool unpacked)
+{
+    if (remove_tree(archive_path))
+        return 1;
+    std::string detail = unpacked ? std::string(entry.archive_name) + ": " : "";
+    detail += std::string("cannot be removed: ") + user_files::mods + "/" + entry.archive_name;
+    set_status(unpacked ? unpack_failed : download_failed, detail.c_str());
+    return 0;
 }
 
 // One archive: downloaded, checked, unpacked and deleted.
@@ -291,11 +319,12 @@ int fetch_and_unpack(FanPackRun &run, const FanPackEntry &entry, const char *bas
     set_status("Downloading the fan cars and maps", download_label);
     // An old download or a folder of that name may stand there (links
     // can't: mods holds none): whatever it is goes first.
-    remove_tree(archive_path);
-    if (!download_archive(archive_path, archive_url, entry.size_bytes, run.done_bytes, run.total_size) ||
-        !check_download(archive_path, entry) || !unpack_archive(run, archive_path, entry))
+    if (!remove_archive(archive_path, entry, false) ||
+        !download_archive(run.mods_dir, entry.archive_name, archive_url, entry.size_bytes, run.done_bytes,
+                          run.total_size) ||
+        !check_download(archive_path, entry) || !unpack_archive(run, entry) ||
+        !remove_archive(archive_path, entry, true))
         return 0;
-    SDL_RemovePath(archive_path);
 
     run.done_bytes = add_sizes(run.done_bytes, entry.size_bytes);
     show_download_progress(run.done_bytes, run.total_size);

@@ -40,16 +40,22 @@ extern DownloadLimits download_limits;
 int SDLCALL fan_pack_thread(void *data);
 /// 1 when every archive was fetched, checked, unpacked and the pack registered
 /// (also for a list without entries); 0 after setting the failure status.
+/// curl and tar are the system's own (find_system_program), run in mods and
+/// given the archive by its name alone: "tar -xf <archive> -C .".
 /// Archive names must be plain file names (not empty, "." or "..", without
 /// '/' or '\'), else the job fails before any download. mods must hold only
 /// regular files and folders (it may itself be a link), else the job fails
 /// before any download ("not a plain file or folder: mods/...", or "cannot
 /// be checked: mods/..." for a folder it can't list), removing nothing.
-/// Whatever stands at an archive's path is removed before curl writes it.
-/// After each tar run (whatever tar's exit code) mods is walked again: what
-/// is not a regular file or folder is removed, never followed, and the job
-/// fails with "Could not unpack the fan pack" and "<archive>: " before such
-/// a detail.
+/// Each walk of mods first gives its owner's rights back to mods and every
+/// folder below it. Whatever stands at an archive's path is removed before
+/// curl writes it. After each tar run (whatever tar's exit code) mods is
+/// walked again: what is not a regular file or folder is removed, never
+/// followed, and the job fails with "Could not unpack the fan pack" and
+/// "<archive>: " before such a detail ("cannot be removed: mods/..." for an
+/// entry whose removal failed). Then the archive is removed; a removal of
+/// what stands at its path that fails fails the job ("cannot be removed:
+/// mods/<archive>"), so a run that succeeds leaves no archive behind.
 /// Progress fills 0..0.8 by listed sizes, then 1.0 at the registration; when
 /// the sizes add up to 0 or less no progress is written before that. A path
 /// that does not fit fails with the stage's title and "path too long: ...".
@@ -58,9 +64,10 @@ int run_fan_pack_job();
 /// lines set the base (the later wins), "%64s %lld %127s" lines are entries,
 /// anything else is ignored; reading stops at the 16th entry.
 void read_fan_pack_list(char *text, FanPackList *list);
-/// Fetches one archive with curl (no shell) into archive_path, polling every
-/// 200 ms, showing the growing file as progress and ending curl within
-/// download_limits (listed_bytes: the entry's listed size). 1 on exit code 0,
-/// else 0 with the failure status set. curl's run is not logged to setup.log.
-int download_archive(const char *archive_path, const char *archive_url, int64_t listed_bytes, int64_t done_bytes,
-                     double total_size);
+/// Fetches one archive with the system's curl (no shell), run in mods_dir,
+/// into <mods_dir>/<archive_name>, polling every 200 ms, showing the growing
+/// file as progress and ending curl within download_limits (listed_bytes:
+/// the entry's listed size). 1 on exit code 0, else 0 with the failure
+/// status set. curl's run is not logged to setup.log.
+int download_archive(const char *mods_dir, const char *archive_name, const char *archive_url, int64_t listed_bytes,
+                     int64_t done_bytes, double total_size);

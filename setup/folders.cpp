@@ -43,19 +43,23 @@ SDL_EnumerationResult SDLCALL remove_tree_callback(void *, const char *dirname, 
     SDL_PathInfo info;
     if (!path_is_link(path) && SDL_GetPathInfo(path, &info) && info.type == SDL_PATHTYPE_DIRECTORY)
         SDL_EnumerateDirectory(path, remove_tree_callback, nullptr);
+    clear_read_only(path);
     SDL_RemovePath(path);
     return SDL_ENUM_CONTINUE;
 }
 
-void remove_tree(const char *path)
+bool remove_tree(const char *path)
 {
     // An empty path names no folder, but Windows would list the current
     // drive's root for it.
     if (path[0] == '\0')
-        return;
+        return false;
     if (!path_is_link(path))
         SDL_EnumerateDirectory(path, remove_tree_callback, nullptr);
+    clear_read_only(path);
     SDL_RemovePath(path);
+    // A dangling link is not found by the path information, which follows it.
+    return !SDL_GetPathInfo(path, nullptr) && !path_is_link(path);
 }
 
 SDL_EnumerationResult SDLCALL find_game_exe_callback(void *userdata, const char *dirname, const char *fname)

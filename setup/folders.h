@@ -1,5 +1,6 @@
 #pragma once
-// Folder helpers on SDL's directory enumeration. None reports an error.
+// Folder helpers on SDL's directory enumeration. None reports an error;
+// remove_tree tells whether anything is left.
 #include <SDL3/SDL_filesystem.h>
 #include <cstdint>
 
@@ -19,10 +20,13 @@ void cut_trailing_separator(char *path);
 
 /// Creates a folder and all its missing parents ('/' or '\' separators).
 void create_dirs(const char *path);
-/// Deletes a folder and everything in it, depth first. Never follows a
-/// symbolic link: a link is removed, not what it points at. An empty path
-/// names no folder.
-void remove_tree(const char *path);
+/// Deletes a folder (or a file) and everything in it, depth first. Never
+/// follows a symbolic link: a link is removed, not what it points at. Each
+/// entry loses its read-only attribute first (Windows), which would stop its
+/// removal. An entry that can't be removed stays, with the folders above it.
+/// True when nothing is left at path (also when nothing was there); an empty
+/// path names no folder and gives false.
+bool remove_tree(const char *path);
 /// Looks for Game.exe (any letter case) in root and up to three levels below.
 /// 1 with out_dir filled, else 0 with out_dir untouched (also for an empty root).
 int find_game_dir(const char *root, PathBuffer &out_dir);

@@ -14,7 +14,12 @@ bool fits(int length, size_t capacity) { return length >= 0 && static_cast<size_
 bool join_path(char *out, size_t capacity, const char *folder, const char *name)
 {
     const char separator = separator_below(folder);
-    const bool whole = fits(SDL_snprintf(out, capacity, "%s%c%s", folder, separator, name), capacity);
+    // The system takes a \\?\ path as it stands: a root written with its
+    // trailing '\' gets no second one. Elsewhere a doubled '/' is harmless.
+    const size_t length = SDL_strlen(folder);
+    const bool has_separator = separator == '\\' && length > 0 && folder[length - 1] == '\\';
+    const char between[2] = {has_separator ? '\0' : separator, '\0'};
+    const bool whole = fits(SDL_snprintf(out, capacity, "%s%s%s", folder, between, name), capacity);
     // Names such as "bin/rallox.exe" hold '/' of their own.
     for (char *c = out; separator != '/' && *c; ++c) {
         if (*c == '/')

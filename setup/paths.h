@@ -5,8 +5,9 @@
 #include <cstddef>
 
 /// Writes "<folder>/<name>" into out (capacity bytes); below a folder written
-/// \\?\... every separator is '\' instead (separator_below). True when the
-/// whole path fit; false when it did not, out then holding the beginning that fits.
+/// \\?\... every separator is '\' instead (separator_below), and a trailing
+/// '\' of such a folder is the separator. True when the whole path fit;
+/// false when it did not, out then holding the beginning that fits.
 bool join_path(char *out, size_t capacity, const char *folder, const char *name);
 template <size_t N>
 bool join_path(char (&out)[N], const char *folder, const char *name)

@@ -21,9 +21,11 @@ struct TreeWalk {
     Folder listing;               ///< the folder being listed
     TreeCheck result = {TreeState::plain, {}};
 
+    // A failed removal goes first: it names what is left in the tree.
     void note(TreeState state, const std::string &shown)
     {
-        if (result.state == TreeState::plain)
+        if (result.state == TreeState::plain ||
+            (state == TreeState::not_removed && result.state != TreeState::not_removed))
             result = {state, shown};
     }
 };
@@ -52,9 +54,9 @@ SDL_EnumerationResult SDLCALL visit_entry(void *data, const char *, const char *
         join_path(path, walk.listing.path.c_str(), name) ? entry_state(path, &folder) : TreeState::unchecked;
     if (folder)
         walk.pending.push_back({path, shown});
-    if (state == TreeState::not_plain && walk.remove_not_plain)
-        SDL_RemovePath(path);
-    if (state != TreeState::plain)
+    if (state == TreeState::not_plain && walk.remove_not_plain && !SDL_RemovePath(path))
+        walk.note(TreeState::not_removed, shown);
+    else if (state != TreeState::plain)
         walk.note(state, shown);
     return SDL_ENUM_CONTINUE;
 }
@@ -69,6 +71,7 @@ TreeCheck check_plain_tree(const char *folder, const char *shown_root, bool remo
     while (!walk.pending.empty()) {
         walk.listing = std::move(walk.pending.back());
         walk.pending.pop_back();
+        give_owner_folder_rights(walk.listing.path.c_str());
         if (!SDL_EnumerateDirectory(walk.listing.path.c_str(), visit_entry, &walk))
             walk.note(TreeState::unchecked, walk.listing.shown);
     }

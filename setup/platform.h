@@ -33,7 +33,8 @@ bool describe_program_end(int exit_code, char *out, size_t capacity);
 /// True when the CPU has the x86 SHA extensions (SHA-NI) and SSE4.1.
 bool cpu_has_sha_extensions();
 
-/// Clears the read-only attribute of the file at path, unless it is a link.
+/// Clears the read-only attribute of the file or folder at path, unless it
+/// is a link.
 /// On Windows that attribute stops a file's removal and its replacement, and
 /// the system's copy carries it over from the source; on Linux a file's own
 /// mode stops neither, and this does nothing.
@@ -43,6 +44,23 @@ void clear_read_only(const char *path);
 /// system's copy carries over from the source and which make it refuse to
 /// write over the file. Nothing on Linux, where SDL's copy keeps no mode.
 void make_replaceable(const char *path);
+
+/// Gives the owner of the folder at path (followed when it is a link) back
+/// its rights to list it, to enter it and to change what it holds, which an
+/// archive's folder modes can take away. Linux: adds u+rwx to its mode.
+/// Windows: nothing; a folder's attributes take none of these away. Nothing
+/// is reported: a walk that then can't list the folder says so.
+void give_owner_folder_rights(const char *path);
+
+/// Writes into out (capacity bytes) the full path of the system's own
+/// program name (curl, tar): on Windows name.exe in the system folder, else
+/// in the first folder of PATH that holds it; on Linux the first that holds
+/// an executable file name (the system's default path when PATH is unset).
+/// Only absolute folders count: never the current folder, and never a
+/// relative PATH entry, which the system would resolve against the current
+/// folder or a child's working folder. False when there is none, or when
+/// its path does not fit.
+bool find_system_program(const char *name, char *out, size_t capacity);
 
 /// True when this process's standard error is a file or a pipe: not a
 /// console or terminal, and not missing.

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -139,6 +140,41 @@ bool cpu_has_sha_extensions()
 
 void clear_read_only(const char *) {}
 void make_replaceable(const char *) {}
+
+void give_owner_folder_rights(const char *path)
+{
+    struct stat info;
+    if (stat(path, &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & S_IRWXU) != S_IRWXU)
+        chmod(path, (info.st_mode & 07777) | S_IRWXU);
+}
+
+bool find_system_program(const char *name, char *out, size_t capacity)
+{
+    std::string folders;
+    if (const char *path = getenv("PATH")) {
+        folders = path;
+    } else {
+        // What execvp searches without a PATH.
+        folders.resize(confstr(_CS_PATH, nullptr, 0));
+        confstr(_CS_PATH, folders.data(), folders.size());
+        folders.resize(SDL_strlen(folders.c_str()));
+    }
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        // An empty or relative entry names a folder below the current one.
+        if (folder.empty() || folder[0] != '/')
+            continue;
+        const std::string candidate = folder + (folder.back() == '/' ? "" : "/") + name;
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return SDL_strlcpy(out, candidate.c_str(), capacity) < capacity;
+    }
+    return false;
+}
 
 bool standard_error_is_file_or_pipe()
 {

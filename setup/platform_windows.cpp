@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -203,6 +204,68 @@ void clear_read_only(const char *path) { clear_attributes(path, FILE_ATTRIBUTE_R
 void make_replaceable(const char *path)
 {
     clear_attributes(path, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+
+// A folder's read-only attribute stops neither its listing nor changes
+// inside it; tar sets no access rights of its own on what it unpacks.
+void give_owner_folder_rights(const char *) {}
+
+namespace {
+
+// A drive path (C:\...) or a UNC or \\?\ path: what names the same folder
+// from any current folder.
+bool is_absolute_folder(const std::wstring &folder)
+{
+    const wchar_t letter = folder.empty() ? L'\0' : static_cast<wchar_t>(folder[0] | 0x20);
+    const bool drive = folder.size() >= 3 && letter >= L'a' && letter <= L'z' && folder[1] == L':' &&
+                       (folder[2] == L'\\' || folder[2] == L'/');
+    return drive || folder.rfind(L"\\\\", 0) == 0;
+}
+
+// name.exe in folder, as UTF-8 into out; false when it is no file there or doesn't fit.
+bool program_in(std::wstring folder, const std::wstring &file, char *out, size_t capacity)
+{
+    if (folder.back() != L'\\' && folder.back() != L'/')
+        folder += L'\\';
+    const std::wstring candidate = folder + file;
+    const DWORD attributes = GetFileAttributesW(candidate.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    return WideCharToMultiByte(CP_UTF8, 0, candidate.c_str(), -1, out, static_cast<int>(capacity), nullptr, nullptr) >
+           0;
+}
+
+}  // namespace
+
+bool find_system_program(const char *name, char *out, size_t capacity)
+{
+    // CreateProcess would look a bare name up in the launcher's own folder
+    // and the current folder before the system folder: a curl.exe planted
+    // in either would run. The system folder first, then PATH's absolute
+    // folders, as the system's own programs are meant to be found.
+    wchar_t wide_name[kWidePath];
+    if (!widen(name, wide_name))
+        return false;
+    const std::wstring file = std::wstring(wide_name) + L".exe";
+    wchar_t system[MAX_PATH];
+    const UINT system_length = GetSystemDirectoryW(system, MAX_PATH);
+    if (system_length > 0 && system_length < MAX_PATH && program_in(system, file, out, capacity))
+        return true;
+    std::wstring path(32767, L'\0');  // the longest value a variable can hold
+    const DWORD path_length = GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size()));
+    path.resize(path_length < path.size() ? path_length : 0);
+    for (size_t start = 0; start < path.size();) {
+        size_t end = path.find(L';', start);
+        if (end == std::wstring::npos)
+            end = path.size();
+        std::wstring folder = path.substr(start, end - start);
+        start = end + 1;
+        if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
+            folder = folder.substr(1, folder.size() - 2);
+        if (is_absolute_folder(folder) && program_in(folder, file, out, capacity))
+            return true;
+    }
+    return false;
 }
 
 bool standard_error_is_file_or_pipe()

@@ -12,9 +12,10 @@
 
 ErrorDetail error_detail;
 
-SDL_Process *start_captured_process(const char *const *args)
+SDL_Process *start_captured_process(const char *const *args, const char *working_directory)
 {
-    return start_job_child(args, {.capture_output = true, .merge_errors = true});
+    return start_job_child(args,
+                           {.capture_output = true, .merge_errors = true, .working_directory = working_directory});
 }
 
 namespace {
@@ -34,9 +35,9 @@ void keep_output_tail(const char *output, size_t length, int exit_code)
 
 }  // namespace
 
-int run_logged_process(const char *const *args)
+int run_logged_process(const char *const *args, const char *working_directory)
 {
-    SDL_Process *process = start_captured_process(args);
+    SDL_Process *process = start_captured_process(args, working_directory);
     if (!process) {
         SDL_snprintf(error_detail, sizeof error_detail, "cannot start %s: %s", args[0], SDL_GetError());
         return -1;
@@ -56,6 +57,9 @@ int run_logged_process(const char *const *args)
     if (join_path(log_path, user_dir, user_files::setup_log))
         log = SDL_IOFromFile(log_path, "ab");
     if (log) {
+        // Relative paths in the arguments mean nothing without it.
+        if (working_directory)
+            SDL_IOprintf(log, "# working folder: %s\n", working_directory);
         SDL_IOprintf(log, "$");
         for (const char *const *arg = args; *arg; ++arg)
             SDL_IOprintf(log, " %s", *arg);

@@ -12,10 +12,14 @@ extern ErrorDetail error_detail;
 
 /// args: null-terminated, program first. Returns the exit code, or -1 when
 /// the program could not be started or no exit code was obtained.
-int run_logged_process(const char *const *args);
+/// working_directory: the folder it runs in, or null for the launcher's
+/// current folder; a record names it on a line "# working folder: <folder>"
+/// before its "$" line.
+int run_logged_process(const char *const *args, const char *working_directory = nullptr);
 
 /// Starts a child of a job with its stdout captured and stderr merged into it:
 /// the start the runner, the compilers and curl share. The child is recorded
 /// (job_children.h): wait for it with wait_job_child, destroy it with
-/// destroy_job_child. Null on failure, with SDL_GetError set.
-SDL_Process *start_captured_process(const char *const *args);
+/// destroy_job_child. working_directory as for run_logged_process. Null on
+/// failure, with SDL_GetError set.
+SDL_Process *start_captured_process(const char *const *args, const char *working_directory = nullptr);

@@ -8,6 +8,8 @@ SDL_Process *start_process(const char *const *args, const ProcessOptions &option
     SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, const_cast<char **>(args));
     if (options.environment)
         SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ENVIRONMENT_POINTER, options.environment);
+    if (options.working_directory)
+        SDL_SetStringProperty(props, SDL_PROP_PROCESS_CREATE_WORKING_DIRECTORY_STRING, options.working_directory);
     if (options.capture_output)
         SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
     if (options.merge_errors)

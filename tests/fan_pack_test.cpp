@@ -18,6 +18,8 @@
 #include "fan_pack.h"
 #include "fan_pack_registration.h"
 #include "job_children.h"
+#include "plain_tree.h"
+#include "platform.h"
 #include "process_runner.h"
 #include "process_start.h"
 #include "recorded_args.h"
@@ -64,6 +66,14 @@ struct HttpServer {
         SDL_DestroyProcess(process);
     }
 };
+
+/// The path the job runs name from: the system's own program.
+std::string system_program(const char *name)
+{
+    PathBuffer path = "<none>";
+    find_system_program(name, path, sizeof path);
+    return path;
+}
 
 std::string digest_of(const std::string &path)
 {
@@ -389,9 +399,10 @@ TEST_F(FanPackJob, TarFailureKeepsWhatWasUnpackedBeforeIt)
     EXPECT_TRUE(exists(mods() + "/broken.tar"));
     EXPECT_FALSE(exists(mods() + "/third.tar"));
     EXPECT_TRUE(nothing_registered());
-    // tar's runs go to the setup log, curl's do not.
+    // tar's runs go to the setup log with the folder they ran in, curl's do not.
     const std::string log = read_file(user / "setup.log");
-    EXPECT_NE(log.find("$ tar -xf " + mods() + "/broken.tar -C " + mods() + "\n"), std::string::npos) << log;
+    const std::string run = "# working folder: " + mods() + "\n$ " + system_program("tar") + " -xf broken.tar -C .\n";
+    EXPECT_NE(log.find(run), std::string::npos) << log;
     EXPECT_EQ(log.find("curl"), std::string::npos) << log;
 }
 
@@ -438,9 +449,9 @@ TEST_F(FanPackJob, FileBaseFetchesTheFirstSixteenEntriesOnly)
 
     EXPECT_EQ(read_file(mods() + "/Cars/a.txt"), "car");
     EXPECT_EQ(read_file(user / "mods.txt"), registered_mods_txt());
-    const std::string log = read_file(user / "setup.log");
+    const std::string log = read_file(user / "setup.log"), tar_run = "$ " + system_program("tar") + " ";
     int tar_runs = 0;
-    for (size_t at = log.find("$ tar "); at != std::string::npos; at = log.find("$ tar ", at + 1))
+    for (size_t at = log.find(tar_run); at != std::string::npos; at = log.find(tar_run, at + 1))
         ++tar_runs;
     EXPECT_EQ(tar_runs, 16);
 }
@@ -549,17 +560,18 @@ TEST_F(FanPackJob, EndOfTheJobsChildrenStopsTheDownload)
     std::atomic<int> result{-1};
     SDL_Thread *job = start_stage_thread(run_fan_pack_job, &result);
     ASSERT_NE(job, nullptr) << SDL_GetError();
-    const std::string archive = mods() + "/cars.tar";
+    // curl names the archive by its name alone; its address is this test's own.
+    const std::string archive = mods() + "/cars.tar", url = server.base + "/held/cars.tar";
     const bool downloading = wait_until(
         [&] {
-            return !processes_mentioning(archive).empty() && exists(archive) && std::filesystem::file_size(archive) > 0;
+            return !processes_mentioning(url).empty() && exists(archive) && std::filesystem::file_size(archive) > 0;
         },
         60000);
     end_job_children();
-    const std::vector<int> left = processes_mentioning(user.path);
+    const std::vector<int> left = processes_mentioning(url);
     SDL_WaitThread(job, nullptr);
     reopen_job_children();
-    EXPECT_TRUE(kill_processes_mentioning(user.path));
+    EXPECT_TRUE(kill_processes_mentioning(url));
 
     ASSERT_TRUE(downloading);
     EXPECT_TRUE(left.empty());
@@ -568,25 +580,88 @@ TEST_F(FanPackJob, EndOfTheJobsChildrenStopsTheDownload)
     EXPECT_TRUE(nothing_registered());
 }
 
-// A stand-in named curl, first on the search path, records what it gets.
-TEST_F(FanPackJob, CurlGetsExactlyItsArgumentVector)
+// A stand-in named curl, first on the search path, records what it gets,
+// in the folder it runs in (its record's path is relative): mods, where the
+// archive is named by its name alone.
+TEST_F(FanPackJob, CurlGetsExactlyItsArgumentVectorInMods)
 {
     TempDir bin;
-    std::filesystem::copy_file(TOOL_ARG_RECORDER, bin / program_file("curl"));
-    const std::string record = bin / "args";
-    ScopedEnv env({{"RALLOX_TEST_ARGS_FILE", record}});
+    const std::string curl = bin / program_file("curl");
+    std::filesystem::copy_file(TOOL_ARG_RECORDER, curl);
+    ScopedEnv env("RALLOX_TEST_ARGS_FILE", "recorded-args");
     // The base ends in '/', so the name follows two slashes.
     write_list("url https://packs.example/rallox/\n" + std::string(64, 'a') + " 100 cars.tar\n");
     int result;
+    std::string found;  // the stand-in, as the search spells its path
     {
         ScopedSearchPath path(ScopedSearchPath::with_first(bin.path));
         result = run_fan_pack_job();
+        found = system_program("curl");
     }
     EXPECT_EQ(result, 0);  // the stand-in fetched nothing
     EXPECT_EQ(read_status().title, "The download was damaged");
+    EXPECT_TRUE(same_file(found.c_str(), curl.c_str())) << found;
     const std::vector<std::string> expected = {
-        "curl", "-fsSL", "--retry", "3", "-o", mods() + "/cars.tar", "https://packs.example/rallox//cars.tar"};
-    EXPECT_EQ(recorded_args(record), expected);
+        found, "-fsSL", "--retry", "3", "-o", "cars.tar", "https://packs.example/rallox//cars.tar"};
+    EXPECT_EQ(recorded_args(mods() + "/recorded-args"), expected);
+}
+
+// curl and tar are the system's own, found in PATH's absolute folders: a
+// program of their name in the current folder, or in mods (unpacked there
+// by an earlier archive), never runs, whatever relative entries PATH has.
+TEST_F(FanPackJob, CurlAndTarAreNeverTakenFromTheCurrentFolderOrMods)
+{
+    TempDir current;
+    for (const char *name : {"curl", "tar"}) {
+        std::filesystem::copy_file(TOOL_ARG_RECORDER, current / program_file(name));
+        std::filesystem::copy_file(TOOL_ARG_RECORDER, stage / program_file(name));
+    }
+    write_file(stage / "Cars/a.txt", "car");
+    ASSERT_EQ(run_program({"tar", "-cf", www / "plant.tar", "-C", stage.path, "Cars", program_file("curl"),
+                           program_file("tar")})
+                  .exit_code,
+              0);
+    const std::string maps = make_archive("maps.tar", "Maps/m.txt", "map");
+    write_list("url file://" + www.path + "\n" + digest_of(www / "plant.tar") + " 10240 plant.tar\n" + maps +
+               " 10240 maps.tar\n");
+    const std::string ran = current / "ran";
+    ScopedEnv env({{"RALLOX_TEST_ARGS_FILE", ran}});
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(current.path);
+    int result;
+    {
+        ScopedSearchPath path(ScopedSearchPath::with_first("."));
+        result = run_fan_pack_job();
+    }
+    std::filesystem::current_path(saved);
+
+    EXPECT_EQ(result, 1) << read_status().title << ": " << read_status().detail;
+    EXPECT_FALSE(exists(ran)) << recorded_args(ran)[0];
+    EXPECT_TRUE(exists(mods() + "/" + program_file("tar")));
+    EXPECT_EQ(read_file(mods() + "/Maps/m.txt"), "map");
+}
+
+// A leftover at an archive's path that can't be removed (a folder of that
+// name that is another account's) stops the job before curl would fail to
+// write there.
+TEST_F(FanPackJob, LeftoverThatCannotBeRemovedStopsTheJobBeforeTheDownload)
+{
+    if (ran_without_root_rights_in_child())
+        return;
+    const std::string digest = make_archive("cars.tar", "Cars/a.txt", "car");
+    write_list("url file://" + www.path + "\n" + digest + " 10240 cars.tar\n");
+    write_file(mods() + "/cars.tar/old.txt", "left over");
+    if (!give_folder_away(mods() + "/cars.tar"))
+        GTEST_SKIP() << "no other account's folder can be made here";
+
+    const int result = run_fan_pack_job();
+
+    take_back_folder(mods() + "/cars.tar");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_status().title, "Could not download the fan pack");
+    EXPECT_EQ(read_status().detail, "cannot be removed: mods/cars.tar");
+    EXPECT_EQ(read_file(mods() + "/cars.tar/old.txt"), "left over");
+    EXPECT_TRUE(nothing_registered());
 }
 
 // A listed name is joined to mods: one that could reach outside it stops the
@@ -822,36 +897,113 @@ TEST_F(FanPackJob, OnlyFilesAndFoldersStayInModsAfterEachArchive)
     }
 }
 
-// A folder tar made but the walk can't list (only root lists every folder)
-// could hide a link that the next archive writes through: it stops the job.
-TEST_F(FanPackJob, FolderThatCannotBeListedStopsTheJob)
+// An archive's folder modes can take its owner's rights away from mods and
+// the folders below it, which only root passes over. The walk after each
+// tar run gives them back first, so it sees every entry and removes what is
+// not plain, the archive goes, and the pack as its author mends it unpacks
+// over what is there. Run without root's rights, as a user runs it.
+TEST_F(FanPackJob, ModsStaysUsableWhateverModesTheArchiveGivesItsFolders)
 {
     if (ran_without_root_rights_in_child())
         return;
     use_home();
-    const std::string tree = stage / "tree";
-    fs::create_directories(tree + "/Cars/locked");
-    fs::create_symlink(outside, tree + "/Cars/locked/evil");
-    // Searchable, not listable: --mode sets it in the archive, for every member.
-    ASSERT_EQ(run_program({"tar", "-cf", www / "cars0.tar", "--mode=a=x,u+wx", "-C", tree, "Cars"}).exit_code, 0);
-    write_file(stage / "next/Cars/locked/evil/pwned.txt", "x");
-    ASSERT_EQ(run_program({"tar", "-cf", www / "cars1.tar", "-C", stage / "next", "Cars"}).exit_code, 0);
-    write_list("url file://" + www.path + "\n" + digest_of(www / "cars0.tar") + " 10240 cars0.tar\n" +
-               digest_of(www / "cars1.tar") + " 10240 cars1.tar\n");
-    const auto outside_before = beside_user();
+    const std::string python = "/usr/bin/python3", script = std::string(SOURCE_DIR) + "/tests/make_tar.py";
+    auto make = [&](const std::string &name, const std::vector<std::string> &members) {
+        std::vector<std::string> args = {python, script, www / name, "gnu"};
+        args.insert(args.end(), members.begin(), members.end());
+        const RunResult made = run_program(args);
+        EXPECT_EQ(made.exit_code, 0) << made.output;
+        return "url file://" + www.path + "\n" + digest_of(www / name) + " 10240 " + name + "\n";
+    };
+    const std::string mended =
+        make("mended.tar", {"file:Cars/a.txt:mended", "file:Cars/locked/b.txt:mended", "file:Maps/deep/m.txt:mended"});
+    // Each folder comes after what it holds: tar run by root (here without
+    // root's rights) gives a folder its mode at once, where a user's tar
+    // gives it once it has unpacked what the folder holds.
+    const struct {
+        const char *name;
+        std::vector<std::string> members;
+        std::string detail;  // empty: unpacked and registered
+    } cases[] = {
+        {"0555 folders",
+         {"file:Cars/a.txt:car", "file:Maps/deep/m.txt:map", "dir:Maps/deep:555", "dir:Maps:555", "dir:Cars:555"},
+         ""},
+        {"0311 folder holding a link",
+         {"file:Cars/a.txt:car", "symlink:Cars/locked/evil:" + outside, "dir:Cars/locked:311"},
+         "cars.tar: not a plain file or folder: mods/Cars/locked/evil"},
+        {"'./' member of mode 0555", {"file:Cars/a.txt:car", "dir:./:555"}, ""},
+        {"'./' of mode 0555 and a link in a 0555 folder",
+         {"symlink:Cars/evil:" + outside, "dir:Cars:555", "dir:./:555"},
+         "cars.tar: not a plain file or folder: mods/Cars/evil"},
+    };
+    // mods and each folder below it, left without all of its owner's rights.
+    auto folders_short_of_rights = [&] {
+        std::vector<std::string> short_of_rights;
+        auto look = [&](const std::string &shown, const std::string &path) {
+            if ((fs::status(path).permissions() & fs::perms::owner_all) != fs::perms::owner_all)
+                short_of_rights.push_back(shown);
+        };
+        look("mods", mods());
+        for (const auto &[path, what] : snapshot(mods()))
+            if (what == "<folder>")
+                look(path, mods() + "/" + path);
+        return short_of_rights;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string &path : {mods(), home / "user/mods.txt", home / "user/options.txt"})
+            fs::remove_all(path);
+        write_list(make("cars.tar", c.members));
+        const auto outside_before = beside_user();
 
-    EXPECT_EQ(run_fan_pack_job(), 0);
+        const int result = run_fan_pack_job();
 
-    EXPECT_EQ(read_status().title, "Could not unpack the fan pack");
-    EXPECT_EQ(read_status().detail, "cars0.tar: cannot be checked: mods/Cars");
-    EXPECT_EQ(beside_user(), outside_before);
-    EXPECT_FALSE(exists(mods() + "/cars1.tar"));
-    // The next run stops before it downloads anything.
-    EXPECT_EQ(run_fan_pack_job(), 0);
-    EXPECT_EQ(read_status().title, "Could not download the fan pack");
-    EXPECT_EQ(read_status().detail, "cannot be checked: mods/Cars");
-    fs::permissions(mods() + "/Cars", fs::perms::owner_all);
-    fs::permissions(mods() + "/Cars/locked", fs::perms::owner_all);
+        EXPECT_EQ(not_plain(snapshot(mods())), std::vector<std::string>{});
+        EXPECT_EQ(folders_short_of_rights(), std::vector<std::string>{});
+        if (c.detail.empty()) {
+            EXPECT_EQ(result, 1) << read_status().title << ": " << read_status().detail;
+            EXPECT_FALSE(exists(mods() + "/cars.tar"));
+            EXPECT_EQ(read_file(mods() + "/Cars/a.txt"), "car");
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(read_status().title, "Could not unpack the fan pack");
+            EXPECT_EQ(read_status().detail, c.detail);
+        }
+
+        write_list(mended);
+        EXPECT_EQ(run_fan_pack_job(), 1) << read_status().title << ": " << read_status().detail;
+        EXPECT_EQ(read_file(mods() + "/Cars/a.txt"), "mended");
+        EXPECT_EQ(read_file(mods() + "/Maps/deep/m.txt"), "mended");
+        EXPECT_FALSE(exists(mods() + "/mended.tar"));
+        EXPECT_EQ(read_file(home / "user/mods.txt"), registered_mods_txt());
+        EXPECT_EQ(beside_user(), outside_before);
+    }
+}
+
+// An entry that is not plain and can't be removed (its folder is another
+// account's, read-only) stays, and the walk names it before anything else
+// it found, also before an entry it did remove.
+TEST(PlainTree, EntryThatCannotBeRemovedIsNamedFirst)
+{
+    if (ran_without_root_rights_in_child())
+        return;
+    TempDir tmp;
+    const std::string mods = tmp / "mods";
+    for (const char *folder : {"/a", "/theirs", "/z"}) {
+        fs::create_directories(mods + folder);
+        fs::create_symlink("gone", mods + folder + "/link");
+    }
+    if (!give_folder_away(mods + "/theirs"))
+        GTEST_SKIP() << "no other account's folder can be made here";
+
+    const TreeCheck check = check_plain_tree(mods.c_str(), "mods", true);
+
+    take_back_folder(mods + "/theirs");
+    EXPECT_EQ(check.state, TreeState::not_removed);
+    EXPECT_EQ(check.first, "mods/theirs/link");
+    EXPECT_TRUE(path_is_link((mods + "/theirs/link").c_str()));
+    EXPECT_FALSE(path_is_link((mods + "/a/link").c_str()));
+    EXPECT_FALSE(path_is_link((mods + "/z/link").c_str()));
 }
 
 // A server that stops sending, never stops, or sends a few bytes a second

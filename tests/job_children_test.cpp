@@ -148,7 +148,7 @@ TEST_F(JobChildren, RefusedStartsFailLikeStartsThatFail)
     EXPECT_EQ(read_status().title, "Compiling failed");
     EXPECT_EQ(read_status().detail, "cannot start the compiler: the launcher is shutting down");
 
-    EXPECT_EQ(download_archive((tmp / "cars.tar").c_str(), "file:///nowhere/cars.tar", 100, 0, 100), 0);
+    EXPECT_EQ(download_archive(tmp.path.c_str(), "cars.tar", "file:///nowhere/cars.tar", 100, 0, 100), 0);
     EXPECT_EQ(read_status().title, "Could not download");
     EXPECT_EQ(read_status().detail, "curl is needed to fetch the fan pack");
 }

@@ -8,8 +8,8 @@ header's checksum field begins with a tab, which GNU tar skips as blank), or
 gzpoly (a gzip stream whose first 512 bytes are also a valid old-style tar
 header of an empty file, written byte by byte: the gzip header's extra
 field holds the tar header's fields). A MEMBER is KIND:NAME[:VALUE] with
-KIND one of file (VALUE: content), dir, symlink and hardlink (VALUE:
-target), chardev and fifo."""
+KIND one of file (VALUE: content), dir (VALUE: its octal mode, 755 when
+left out), symlink and hardlink (VALUE: target), chardev and fifo."""
 import gzip
 import lzma
 import struct
@@ -36,6 +36,7 @@ def member_bytes(description, fmt, tab_checksum):
         data = value.encode()
     elif kind == "dir":
         info.type = tarfile.DIRTYPE
+        info.mode = int(value or "755", 8)
     elif kind == "symlink":
         info.type, info.linkname = tarfile.SYMTYPE, value
     elif kind == "hardlink":

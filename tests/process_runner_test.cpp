@@ -7,6 +7,8 @@
 
 #include "print_and_exit.h"
 #include "process_runner.h"
+#include "process_start.h"
+#include "recorded_args.h"
 #include "roots.h"
 #include "test_support.h"
 
@@ -106,6 +108,50 @@ TEST(Runner, AppendsRecordsWithArgumentsUnquoted)
                   "ABC\n"
                   "[exit 4]\n");
     EXPECT_STREQ(error_detail, "ABC");
+}
+
+// A program runs in the folder it is given, one started in the background
+// too, and its record names that folder on a line of its own. The folder's
+// name lies outside ASCII and every ANSI code page. A folder that can't be
+// entered makes a start that failed.
+TEST(Runner, RunsInItsWorkingFolder)
+{
+    TempDir tmp;
+    const std::string folder = tmp / "Ралли 玩家", tool = TOOL_ARG_RECORDER;
+    ASSERT_TRUE(SDL_CreateDirectory(folder.c_str())) << SDL_GetError();
+    SDL_strlcpy(user_dir, tmp.path.c_str(), sizeof user_dir);
+    const char *args[] = {TOOL_ARG_RECORDER, "logged", nullptr};
+    {
+        ScopedEnv env("RALLOX_TEST_ARGS_FILE", "logged-args");  // relative: lands where it runs
+        EXPECT_EQ(run_logged_process(args, folder.c_str()), 0);
+    }
+    EXPECT_EQ(recorded_args(folder + "/logged-args"), (std::vector<std::string>{tool, "logged"}));
+    const std::string record = "# working folder: " + folder + "\n$ " + tool + " logged\n\n[exit 0]\n";
+    EXPECT_EQ(read_file(tmp / "setup.log"), record);
+
+    const char *background_args[] = {TOOL_ARG_RECORDER, "background", nullptr};
+    {
+        ScopedEnv env("RALLOX_TEST_ARGS_FILE", "background-args");
+        SDL_Process *process =
+            start_process(background_args, {.background = true, .working_directory = folder.c_str()});
+        ASSERT_NE(process, nullptr) << SDL_GetError();
+        SDL_DestroyProcess(process);
+    }
+    ASSERT_TRUE(wait_for_record(folder + "/background-args", 60000));
+    EXPECT_EQ(recorded_args(folder + "/background-args"), (std::vector<std::string>{tool, "background"}));
+
+    const std::string missing = tmp / "missing";
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background);
+        SDL_Process *process = start_process(args, {.background = background, .working_directory = missing.c_str()});
+        EXPECT_EQ(process, nullptr);
+        SDL_DestroyProcess(process);
+    }
+    EXPECT_EQ(run_logged_process(args, missing.c_str()), -1);
+    const std::string prefix = "cannot start " + tool + ": ";
+    EXPECT_EQ(std::string(error_detail).substr(0, prefix.size()), prefix);
+    EXPECT_EQ(read_file(tmp / "setup.log"), record);
+    EXPECT_FALSE(exists(missing));
 }
 
 TEST(Runner, UnwritableLogChangesNeitherResultNorTail)

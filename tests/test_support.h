@@ -97,10 +97,18 @@ bool ran_without_root_rights_in_child();
 bool make_unreadable(const std::string &path);
 /// Makes the file at path one that this process cannot remove: its folder
 /// read-only here (which holds for an account without root's rights), the
-/// file read-only on Windows (which Wine and Windows refuse to delete).
+/// file held open without delete sharing on Windows (a read-only attribute
+/// would not do: removals clear it first).
 void keep_from_removal(const std::string &path);
 /// Undoes keep_from_removal.
 void allow_removal(const std::string &path);
+/// Hands the folder at path to another account, readable and listable by
+/// all and changeable by none but that account, whose rights this process
+/// can't give itself back without root's rights; false where a test can't
+/// (Windows). take_back_folder makes it this process's own again, with all
+/// of its owner's rights.
+bool give_folder_away(const std::string &path);
+void take_back_folder(const std::string &path);
 
 /// The path of the running test program.
 std::string this_program();

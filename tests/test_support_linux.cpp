@@ -120,6 +120,20 @@ void keep_from_removal(const std::string &path)
 
 void allow_removal(const std::string &path) { fs::permissions(fs::path(path).parent_path(), fs::perms::owner_all); }
 
+bool give_folder_away(const std::string &path)
+{
+    constexpr uid_t another_account = 4321;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    return chown(path.c_str(), another_account, static_cast<gid_t>(-1)) == 0;
+}
+
+void take_back_folder(const std::string &path)
+{
+    EXPECT_EQ(chown(path.c_str(), geteuid(), static_cast<gid_t>(-1)), 0) << path;
+    fs::permissions(path, fs::perms::owner_all);
+}
+
 bool make_file_link(const std::string &target, const std::string &link)
 {
     std::error_code error;

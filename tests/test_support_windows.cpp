@@ -12,6 +12,7 @@
 #include <SDL3/SDL.h>
 
 #include <filesystem>
+#include <map>
 
 #include "utf8_path.h"
 
@@ -146,9 +147,32 @@ bool ran_without_root_rights_in_child()
 
 bool make_unreadable(const std::string &) { return false; }
 
-void keep_from_removal(const std::string &path) { SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_READONLY); }
+namespace {
 
-void allow_removal(const std::string &path) { SetFileAttributesW(widen(path).c_str(), FILE_ATTRIBUTE_NORMAL); }
+std::map<std::string, HANDLE> kept_from_removal;
+
+}  // namespace
+
+void keep_from_removal(const std::string &path)
+{
+    // Open without delete sharing, the file can't be removed until it is closed.
+    kept_from_removal[path] = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void allow_removal(const std::string &path)
+{
+    const auto kept = kept_from_removal.find(path);
+    if (kept == kept_from_removal.end())
+        return;
+    if (kept->second != INVALID_HANDLE_VALUE)
+        CloseHandle(kept->second);
+    kept_from_removal.erase(kept);
+}
+
+// Windows permissions are no test's to set here.
+bool give_folder_away(const std::string &) { return false; }
+void take_back_folder(const std::string &) {}
 
 bool make_file_link(const std::string &, const std::string &)
 {

@@ -16,6 +16,7 @@
 #include "folders.h"
 #include "game_copy_fixture.h"
 #include "link.h"
+#include "paths.h"
 #include "platform.h"
 #include "roots.h"
 #include "status.h"
@@ -29,6 +30,24 @@ std::string upper(std::string text)
     for (char &c : text)
         c = static_cast<char>(SDL_toupper(static_cast<unsigned char>(c)));
     return text;
+}
+
+// The pack of the fan-pack cases: cars.tar, holding Cars/a.txt ("car"),
+// made by the stand-in tar in server. Returns its line in the list.
+std::string serve_cars_archive(const TempDir &server)
+{
+    TempDir stage;
+    write_file(stage / "Cars/a.txt", "car");
+    const RunResult tar = run_program({"tar", "-cf", server / "cars.tar", "-C", stage.path, "Cars"});
+    EXPECT_EQ(tar.exit_code, 0) << tar.output;
+    return sha256_hex(read_file(server / "cars.tar")) + " 10240 cars.tar";
+}
+
+// Makes bundle the bundle folder, listing entries below server's file:// base.
+void list_fan_pack(const TempDir &bundle, const TempDir &server, const std::string &entries)
+{
+    SDL_strlcpy(bundle_dir, bundle.path.c_str(), sizeof bundle_dir);
+    write_file(bundle / "fanpack.txt", "url file://" + server.path + "\n" + entries + "\n");
 }
 
 }  // namespace
@@ -143,13 +162,10 @@ TEST(WindowsRemoveTree, NeverFollowsAReparsePoint)
 // the archive stays when it is damaged or is no tar archive.
 TEST(WindowsFanPack, DamagedOrUnreadableArchivesFromAFileBase)
 {
-    TempDir bundle, user, server, stage;
-    SDL_strlcpy(bundle_dir, bundle.path.c_str(), sizeof bundle_dir);
+    TempDir bundle, user, server;
     SDL_strlcpy(user_dir, user.path.c_str(), sizeof user_dir);
-    write_file(stage / "Cars/a.txt", "car");
-    ASSERT_EQ(run_program({"tar", "-cf", server / "cars.tar", "-C", stage.path, "Cars"}).exit_code, 0);
+    const std::string cars = serve_cars_archive(server);
     write_file(server / "junk.tar", std::string(4096, 'x'));
-    const std::string cars = sha256_hex(read_file(server / "cars.tar"));
     const std::string junk = sha256_hex(read_file(server / "junk.tar"));
     struct Case {
         const char *name;
@@ -162,8 +178,7 @@ TEST(WindowsFanPack, DamagedOrUnreadableArchivesFromAFileBase)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        write_file(bundle / "fanpack.txt",
-                   "url file://" + server.path + "\n" + cars + " 10240 cars.tar\n" + c.entry + "\n");
+        list_fan_pack(bundle, server, cars + "\n" + c.entry);
 
         EXPECT_EQ(run_fan_pack_job(), 0);
 
@@ -184,12 +199,8 @@ TEST(WindowsFanPack, LinkInModsStopsTheJobAndModsMayBeALink)
 {
     const std::string dir = LINK_FIXTURE_DIR;
     ASSERT_TRUE(exists(dir + "/fan-user/mods/Cars/old.txt")) << "the link fixture runs first";
-    TempDir bundle, server, stage;
-    SDL_strlcpy(bundle_dir, bundle.path.c_str(), sizeof bundle_dir);
-    write_file(stage / "Cars/a.txt", "car");
-    ASSERT_EQ(run_program({"tar", "-cf", server / "cars.tar", "-C", stage.path, "Cars"}).exit_code, 0);
-    write_file(bundle / "fanpack.txt",
-               "url file://" + server.path + "\n" + sha256_hex(read_file(server / "cars.tar")) + " 10240 cars.tar\n");
+    TempDir bundle, server;
+    list_fan_pack(bundle, server, serve_cars_archive(server));
     const auto outside = hash_tree(dir + "/outside");
 
     SDL_strlcpy(user_dir, (dir + "/fan-user").c_str(), sizeof user_dir);
@@ -226,6 +237,89 @@ TEST(WindowsFanPack, RegisteredBelowAUserFolderWrittenWithTheLongPathPrefix)
                   "maps " +
                   user + "\\mods\\Maps\n");
     EXPECT_EQ(read_file(tmp / "user/options.txt"), "\nmods = on\n");
+}
+
+// Below a root written \\?\..., which the system takes as it stands, a
+// trailing '\' is the root's separator: a second one would make every path
+// below it one that no call opens ("launcher.lock: Invalid name").
+TEST(WindowsPaths, LongPathRootWithATrailingSeparatorJoinsWithOne)
+{
+    const struct {
+        const char *folder, *name, *joined;
+    } cases[] = {
+        {"\\\\?\\C:\\Users\\ann", "launcher.lock", "\\\\?\\C:\\Users\\ann\\launcher.lock"},
+        {"\\\\?\\C:\\Users\\ann\\", "launcher.lock", "\\\\?\\C:\\Users\\ann\\launcher.lock"},
+        {"\\\\?\\C:\\Users\\ann\\", "bin/VERSION", "\\\\?\\C:\\Users\\ann\\bin\\VERSION"},
+        {"\\\\?\\D:\\", "mods", "\\\\?\\D:\\mods"},
+        // Elsewhere the system takes "\\/" as one separator.
+        {"C:\\Users\\ann\\", "mods", "C:\\Users\\ann\\/mods"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        PathBuffer joined;
+        EXPECT_TRUE(join_path(joined, c.folder, c.name));
+        EXPECT_STREQ(joined, c.joined);
+    }
+}
+
+// Windows's own curl and tar read their arguments through the ANSI code
+// page, as the stand-ins do: a user folder whose name lies outside it (here
+// outside every ANSI code page) reaches them only as their working folder,
+// never in an argument. The pack installs below the user folder spelled
+// with a drive letter, written \\?\..., and so with a trailing '\'; the
+// job takes its lock there too.
+TEST(WindowsFanPack, UserFolderOutsideTheAnsiCodePage)
+{
+    TempDir tmp, bundle, server;
+    list_fan_pack(bundle, server, serve_cars_archive(server));
+    const std::string folder = backslashed(tmp / "Игрок 玩家"), long_path = "\\\\?\\" + folder;
+    const struct {
+        std::string user, mods;  // as given, and mods as the job names it
+        const char *separator;   // below mods
+    } cases[] = {
+        {folder, folder + "/mods", "/"},
+        {long_path, long_path + "\\mods", "\\"},
+        {long_path + "\\", long_path + "\\mods", "\\"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user);
+        remove_tree(folder.c_str());
+        create_dirs(c.user.c_str());
+        SDL_strlcpy(user_dir, c.user.c_str(), sizeof user_dir);
+
+        EXPECT_EQ(run_job_thread(fan_pack_thread), 1) << status.title << ": " << status.detail;
+
+        EXPECT_EQ(read_file(folder + "/mods/Cars/a.txt"), "car");
+        EXPECT_FALSE(exists(folder + "/mods/cars.tar"));
+        EXPECT_EQ(read_file(folder + "/mods.txt"), "# RALLOX: folders of fan cars and maps, one per line\ncars " +
+                                                       c.mods + c.separator + "Cars\nmaps " + c.mods + c.separator +
+                                                       "Maps\n");
+        const std::string log = read_file(folder + "/setup.log");
+        EXPECT_NE(log.find("# working folder: " + c.mods + "\n"), std::string::npos) << log;
+    }
+}
+
+// A read-only leftover at an archive's path (an old download, or a file in
+// a folder of that name) loses the attribute and goes before curl writes
+// there. Wine run by root writes over a read-only file, which Windows
+// refuses: CTest runs this case once more without root's rights over files.
+TEST(WindowsFanPack, ReadOnlyLeftoversAtTheArchivePathAreReplaced)
+{
+    TempDir user, bundle, server;
+    SDL_strlcpy(user_dir, user.path.c_str(), sizeof user_dir);
+    list_fan_pack(bundle, server, serve_cars_archive(server));
+    const std::string archive = user / "mods/cars.tar";
+    for (const std::string &left : {archive, archive + "/sub/old.txt"}) {
+        SCOPED_TRACE(left);
+        write_file(left, "left over");
+        for (std::string path = left; path != user / "mods"; path = path.substr(0, path.rfind('/')))
+            ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY)) << path;
+
+        EXPECT_EQ(run_fan_pack_job(), 1) << status.title << ": " << status.detail;
+
+        EXPECT_EQ(read_file(user / "mods/Cars/a.txt"), "car");
+        EXPECT_FALSE(exists(archive));
+    }
 }
 
 // Files of an installed copy may carry the read-only attribute (a copy from

@@ -1,6 +1,7 @@
 // Stand-in for curl where the system has none (Wine; Windows ships its own),
 // for file:// bases only:
 //   curl -fsSL --retry 3 -o FILE URL    the fan-pack job's argument vector
+// Its arguments arrive through the ANSI code page, as the system's curl's do.
 // URL is file://PATH, file:///PATH or file://localhost/PATH, with PATH
 // percent-decoded; "/C:/..." is taken as the drive path "C:/...". Exit codes
 // and messages as curl's: 37 when the file can't be read, 23 when the output
@@ -9,8 +10,10 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../utf8_path.h"
+#include "ansi_args.h"
 
 namespace {
 
@@ -54,13 +57,13 @@ std::string file_url_path(const std::string &url)
 
 int main(int argc, char **argv)
 {
-    const bool fan_pack_arguments = argc == 7 && std::strcmp(argv[1], "-fsSL") == 0 &&
-                                    std::strcmp(argv[2], "--retry") == 0 && std::strcmp(argv[4], "-o") == 0;
+    const std::vector<std::string> args = arguments_as_received(argc, argv);
+    const bool fan_pack_arguments = args.size() == 7 && args[1] == "-fsSL" && args[2] == "--retry" && args[4] == "-o";
     if (!fan_pack_arguments) {
         std::fprintf(stderr, "usage: curl -fsSL --retry N -o FILE URL\n");
         return 2;
     }
-    const std::string output = argv[5], url = argv[6];
+    const std::string output = args[5], url = args[6];
     if (url.rfind("file://", 0) != 0)
         return fail(1, "Protocol \"" + url.substr(0, url.find(':')) + "\" not supported by this stand-in");
 

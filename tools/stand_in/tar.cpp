@@ -4,10 +4,10 @@
 //   tar -cf ARCHIVE -C DIR NAME...  writes DIR/NAME... (files and folders,
 //                                   recursively) as a ustar archive, for tests
 // Messages and exit code 2 on failure as GNU tar's. Nothing is written
-// outside DIR: absolute names and ".." components are refused.
+// outside DIR: absolute names and ".." components are refused. Its arguments
+// arrive through the ANSI code page, as the system's tar's do.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +15,7 @@
 
 #include "../stand_in_tar.h"
 #include "../utf8_path.h"
+#include "ansi_args.h"
 
 namespace fs = std::filesystem;
 
@@ -127,10 +128,11 @@ int create(const std::string &archive, const fs::path &dir, const std::vector<st
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "-xf") == 0 && std::strcmp(argv[3], "-C") == 0)
-        return extract(argv[2], utf8_path(argv[4]));
-    if (argc >= 6 && std::strcmp(argv[1], "-cf") == 0 && std::strcmp(argv[3], "-C") == 0)
-        return create(argv[2], utf8_path(argv[4]), std::vector<std::string>(argv + 5, argv + argc));
+    const std::vector<std::string> args = arguments_as_received(argc, argv);
+    if (args.size() == 5 && args[1] == "-xf" && args[3] == "-C")
+        return extract(args[2], utf8_path(args[4]));
+    if (args.size() >= 6 && args[1] == "-cf" && args[3] == "-C")
+        return create(args[2], utf8_path(args[4]), std::vector<std::string>(args.begin() + 5, args.end()));
     std::fprintf(stderr, "usage: tar -xf ARCHIVE -C DIR | tar -cf ARCHIVE -C DIR NAME...\n");
     return 2;
 }
