@@ -155,12 +155,17 @@ TEST(CompileUnits, FailureLetsRunningCompilersFinishAndStartsNoMore)
         write_file(folders.gen(name), unit_source({"gate 120000"}));
     write_quick_units(folders, 0);
 
-    // Units 1-3 are held at their gate until the loop has counted the failed
-    // unit 0, so they are surely still running when it sees the failure.
+    // Units 1-3 are held at their gate until the cycle that counted the
+    // failed unit 0 is over (a compiler that ends in the same poll phase is
+    // counted too), so they are surely still running when the loop ends.
     std::atomic<int> result{-1};
     SDL_Thread *job = start_stage_thread(compile_units, &result);
     ASSERT_NE(job, nullptr) << SDL_GetError();
     const bool counted = wait_until([] { return read_status().detail == "compiled 1 of 7 parts"; }, 60000);
+    // Read after the count: the counting cycle is this one or an earlier one
+    // (then the loop is over already, and the wait only runs out).
+    const int cycle = compile_cycles.load();
+    wait_until([&] { return compile_cycles.load() > cycle; }, 60000);
     write_file(gate, "");
     SDL_WaitThread(job, nullptr);
     ASSERT_TRUE(counted);
