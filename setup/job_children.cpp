@@ -11,8 +11,10 @@
 namespace {
 
 std::mutex children_lock;
-std::vector<SDL_Process *> children;  // guarded by children_lock
-bool shutting_down;                   // guarded by children_lock
+// Never destroyed: exit may run the end while the worker still forgets its
+// children, and destroying it then would pull the record from under it.
+std::vector<SDL_Process *> &children = *new std::vector<SDL_Process *>;  // guarded by children_lock
+bool shutting_down;                                                      // guarded by children_lock
 
 }  // namespace
 

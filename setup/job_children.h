@@ -31,8 +31,8 @@ void destroy_job_child(SDL_Process *child);
 /// From now on every start is refused. Kills every recorded child for
 /// certain (a forced kill, which no program can put off) and waits until
 /// each has ended, then ends what those started (end_contained_children).
-/// The handles stay recorded for their owners to destroy. Runs at the end;
-/// a second call does no harm.
+/// The handles stay recorded for their owners to destroy. Runs at the end,
+/// also from exit while a worker still runs; a second call does no harm.
 void end_job_children();
 
 // Test seams: the product never calls or sets these.

@@ -108,6 +108,12 @@ void set_children_outlive_launcher(bool outlive);
 /// SDL or here). Windows: nothing; the job object ends them when this
 /// process ends. Any thread, one at a time.
 void end_contained_children();
+/// Linux: before_end runs when the process ends through exit, on the thread
+/// that called it, while other threads may still run: a return from main,
+/// or exit called by any library (Xlib's, when the display goes away). Main
+/// thread, at start-up. Windows: nothing; the job object ends the children
+/// however the process ends.
+void call_before_exit(void (*before_end)());
 
 /// Linux: a SIGHUP (its terminal closed) from now on only raises the flag
 /// that hangup_received reads, as SDL turns SIGTERM and SIGINT into a quit

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cpuid.h>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -258,6 +259,10 @@ void end_contained_children()
         usleep(1000);
     }
 }
+
+// atexit's handlers run before the destructors of the static objects made
+// before start-up, which before_end may still use.
+void call_before_exit(void (*before_end)()) { std::atexit(before_end); }
 
 void quit_on_hangup()
 {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "headless_scene.h"
@@ -75,6 +76,46 @@ pid_t process_id(SDL_Process *process)
     return static_cast<pid_t>(SDL_GetNumberProperty(SDL_GetProcessProperties(process), SDL_PROP_PROCESS_PID_NUMBER, 0));
 }
 
+std::function<void(pid_t)> signal_sender(int sig)
+{
+    return [sig](pid_t launcher) { kill(launcher, sig); };
+}
+
+// An X server of its own, on the display number it chose itself (other
+// tests and programs on the machine may hold others).
+struct XServer {
+    SDL_Process *process = start_program({"Xvfb", "-displayfd", "1", "-nolisten", "tcp"});
+    std::string output;
+    std::string display;  ///< ":N", or empty when none came up
+
+    XServer()
+    {
+        if (!process)
+            return;
+        SDL_IOStream *stream = SDL_GetProcessOutput(process);
+        wait_until(
+            [&] {
+                char buffer[256];
+                while (const size_t got = SDL_ReadIO(stream, buffer, sizeof buffer))
+                    output.append(buffer, got);
+                for (const std::string &line : lines_of(output))
+                    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                        display = ":" + line;
+                return !display.empty() || SDL_GetIOStatus(stream) == SDL_IO_STATUS_EOF;
+            },
+            60000);
+    }
+    ~XServer()
+    {
+        if (!process)
+            return;
+        SDL_KillProcess(process, true);
+        finish_program(process);
+    }
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+};
+
 // The scene, with the translator holding itself and its helper at a gate
 // the test opens only at its end.
 struct HeldTranslation {
@@ -107,10 +148,11 @@ struct HeldTranslation {
     }
 
     // Starts the launcher, waits until the translator and its helper are
-    // held, sends sig, and returns whether it ended (its exit code in
-    // exit_code) and what of the scene was left running.
-    bool quit_while_held(const std::vector<std::string> &args, const std::map<std::string, std::string> &env, int sig,
-                         int *exit_code, std::vector<int> *left)
+    // held, has end end it (given the launcher's pid), and returns whether
+    // it ended (its exit code in exit_code) and what of the scene was left
+    // running.
+    bool end_while_held(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
+                        const std::function<void(pid_t)> &end, int *exit_code, std::vector<int> *left)
     {
         SDL_Process *launcher = start_program(args, env);
         EXPECT_NE(launcher, nullptr) << SDL_GetError();
@@ -118,7 +160,7 @@ struct HeldTranslation {
             return false;
         const bool held = wait_until([&] { return held_programs(record).size() == 2; }, 60000);
         EXPECT_TRUE(held) << "the translation was not reached";
-        kill(process_id(launcher), sig);
+        end(process_id(launcher));
         const bool ended = wait_for_exit(launcher, 60000, exit_code);
         if (!ended)
             SDL_KillProcess(launcher, true);
@@ -172,7 +214,8 @@ TEST(LauncherEnd, QuitRequestToTheWindowDuringTheTranslation)
         HeldTranslation t;
         int exit_code = -1;
         std::vector<int> left;
-        if (!t.quit_while_held({LAUNCHER_PATH, "--setup"}, t.window_environment(), sig, &exit_code, &left))
+        if (!t.end_while_held({LAUNCHER_PATH, "--setup"}, t.window_environment(), signal_sender(sig), &exit_code,
+                              &left))
             continue;
         EXPECT_EQ(exit_code, 0);
         EXPECT_TRUE(left.empty()) << left.size() << " still running";
@@ -189,8 +232,8 @@ TEST(LauncherEnd, QuitSignalToAHeadlessRunDuringTheTranslation)
         HeldTranslation t;
         int exit_code = 0;
         std::vector<int> left;
-        if (!t.quit_while_held({LAUNCHER_PATH, "--setup-from", t.s.store, "--no-launch"}, t.environment(), sig,
-                               &exit_code, &left))
+        if (!t.end_while_held({LAUNCHER_PATH, "--setup-from", t.s.store, "--no-launch"}, t.environment(),
+                              signal_sender(sig), &exit_code, &left))
             continue;
         EXPECT_EQ(exit_code, -sig);
         EXPECT_TRUE(left.empty()) << left.size() << " still running";
@@ -299,4 +342,24 @@ TEST(LauncherEnd, QuitDuringTheLinkLeavesTheEarlierBuildWholeOrNoStamp)
         EXPECT_FALSE(exists(s.user + "/bin/rallox.exe.earlier"));
         EXPECT_FALSE(exists(s.user + "/bin/VERSION.earlier"));
     }
+}
+
+// When the display goes away (a logout, a crashed X server), Xlib ends the
+// launcher through exit while the worker still runs: the job's programs
+// end before it does.
+TEST(LauncherEnd, DisplayThatEndsDuringTheTranslation)
+{
+    XServer x;
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start:\n" << x.output;
+    HeldTranslation t;
+    auto env = t.window_environment();
+    env["SDL_VIDEODRIVER"] = "x11";
+    env["DISPLAY"] = x.display;
+    const auto end_display = [&](pid_t) { SDL_KillProcess(x.process, true); };
+    int exit_code = 0;
+    std::vector<int> left;
+    if (!t.end_while_held({LAUNCHER_PATH, "--setup"}, env, end_display, &exit_code, &left))
+        return;
+    EXPECT_EQ(exit_code, 1);  // Xlib's
+    EXPECT_TRUE(left.empty()) << left.size() << " still running";
 }
