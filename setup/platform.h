@@ -94,8 +94,11 @@ void unlock_file(LockHandle lock);
 /// passes them on; when the job can't be had, children are left as they are.
 /// Linux: this process becomes the subreaper of its descendants, so that
 /// end_contained_children finds them all, also those whose parent has ended
-/// (SDL passes children no other descriptors than their streams). Start-up
-/// calls it once, on the main thread, before any child starts.
+/// (SDL passes children no other descriptors than their streams). The
+/// children it already has (a wrapper's helper started before the exec),
+/// what they start, and whatever started before this call are not its own:
+/// they are never ended here. Start-up calls it once, on the main thread,
+/// before any child starts.
 void contain_child_processes();
 /// While outlive is true, children started belong to no such job and run on
 /// after this process ends (the game): on Linux this process is no subreaper
@@ -104,9 +107,9 @@ void contain_child_processes();
 /// children.
 void set_children_outlive_launcher(bool outlive);
 /// Linux, after contain_child_processes: kills every process descended from
-/// this one, and returns once each has ended and been reaped (by its parent,
-/// SDL or here). Windows: nothing; the job object ends them when this
-/// process ends. Any thread, one at a time.
+/// this one, those not its own aside, and returns once each has ended and
+/// been reaped (by its parent, SDL or here). Windows: nothing; the job
+/// object ends them when this process ends. Any thread, one at a time.
 void end_contained_children();
 /// Linux: before_end runs when the process ends through exit, on the thread
 /// that called it, while other threads may still run: a return from main,

@@ -11,7 +11,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -79,6 +81,39 @@ pid_t process_id(SDL_Process *process)
 std::function<void(pid_t)> signal_sender(int sig)
 {
     return [sig](pid_t launcher) { kill(launcher, sig); };
+}
+
+struct ChildProcess {
+    int pid = 0;
+    char state = 0;  // 'Z': ended, not yet reaped
+    std::string command_line;
+};
+
+// The processes whose parent is pid, as /proc shows them now.
+std::vector<ChildProcess> children_of(pid_t pid)
+{
+    std::vector<ChildProcess> children;
+    std::error_code ignored;
+    for (const auto &entry : fs::directory_iterator("/proc", ignored)) {
+        const std::string stat = read_file(entry.path() / "stat");
+        const size_t after_name = stat.rfind(')');
+        if (after_name == std::string::npos)
+            continue;
+        ChildProcess child;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + after_name + 1, " %c %d", &child.state, &parent) != 2 || parent != pid)
+            continue;
+        child.pid = std::stoi(entry.path().filename().string());
+        child.command_line = read_file(entry.path() / "cmdline");
+        children.push_back(child);
+    }
+    return children;
+}
+
+size_t count_children(pid_t pid, const std::function<bool(const ChildProcess &)> &counted)
+{
+    const std::vector<ChildProcess> children = children_of(pid);
+    return static_cast<size_t>(std::count_if(children.begin(), children.end(), counted));
 }
 
 // An X server of its own, on the display number it chose itself (other
@@ -362,4 +397,55 @@ TEST(LauncherEnd, DisplayThatEndsDuringTheTranslation)
         return;
     EXPECT_EQ(exit_code, 1);  // Xlib's
     EXPECT_TRUE(left.empty()) << left.size() << " still running";
+}
+
+// Started by a wrapper (sh -c 'helper & exec rallox-launcher'), the
+// launcher has children that are not its jobs': they, what they start
+// later, and what they left behind that came to the launcher outlive its
+// end; the end still comes, and with exit code 0.
+TEST(LauncherEnd, ChildrenTheLauncherHadBeforeItsStartOutliveIt)
+{
+    HeldTranslation t;
+    const std::string folder = t.s.tmp / "wrapper";
+    fs::create_directories(folder);
+    SDL_Process *launcher = start_program(
+        {TOOL_LAUNCH_WITH_CHILDREN, folder, LAUNCHER_PATH, "--setup-from", t.s.store, "--no-launch"}, t.environment());
+    ASSERT_NE(launcher, nullptr) << SDL_GetError();
+    const pid_t pid = process_id(launcher);  // the wrapper's, which becomes the launcher
+
+    std::map<std::string, int> roles;  // role -> pid, from the wrapper's record
+    const auto read_roles = [&] {
+        std::istringstream lines(read_file(folder + "/record"));
+        std::string role;
+        int role_pid = 0;
+        while (lines >> role >> role_pid)
+            roles[role] = role_pid;
+        return roles.size();
+    };
+    EXPECT_TRUE(wait_until([&] { return held_programs(t.record).size() == 2; }, 60000))
+        << "the translation was not reached";
+    write_file(folder + "/leave", "");  // the launcher is up: the wrapper's children go on
+    const bool handed = wait_until(
+        [&] {
+            return read_roles() == 3 &&
+                   count_children(pid, [&](const ChildProcess &p) { return p.pid == roles["left"]; }) == 1;
+        },
+        60000);
+    EXPECT_TRUE(handed) << "what the wrapper's child left did not come to the launcher";
+    write_file(t.gate, "");  // the translation goes on; the run ends
+
+    int exit_code = -1;
+    const bool ended = wait_for_exit(launcher, 60000, &exit_code);
+    if (!ended)
+        SDL_KillProcess(launcher, true);
+    const RunResult result = finish_program(launcher);
+    const std::vector<int> running = processes_mentioning(folder);
+    write_file(folder + "/gate", "");
+    EXPECT_TRUE(wait_until([&] { return processes_mentioning(folder).empty(); }, 60000));
+    kill_processes_mentioning(t.s.tmp.path);
+
+    ASSERT_TRUE(ended) << result.output;
+    EXPECT_EQ(exit_code, 0) << result.output;
+    for (const char *role : {"kept", "kept-below", "left"})
+        EXPECT_TRUE(std::find(running.begin(), running.end(), roles[role]) != running.end()) << role << " was ended";
 }
