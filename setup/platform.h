@@ -111,6 +111,15 @@ void set_children_outlive_launcher(bool outlive);
 /// been reaped (by its parent, SDL or here). Windows: nothing; the job
 /// object ends them when this process ends. Any thread, one at a time.
 void end_contained_children();
+/// Linux, after contain_child_processes: waits, each by its own pid, for the
+/// children that were handed to this process when their parent ended, so
+/// that none stays a zombie. Left alone: the pids in owned (count of them),
+/// whose owners wait for them, and the children this process had before
+/// contain_child_processes. Every other child is taken as handed: call it
+/// only while no other code can wait for a child (a job's polls; no dialog
+/// is open and no game starts meanwhile). Windows: nothing. One thread at a
+/// time, and not with end_contained_children.
+void reap_handed_children(const int64_t *owned, size_t count);
 /// Linux: before_end runs when the process ends through exit, on the thread
 /// that called it, while other threads may still run: a return from main,
 /// or exit called by any library (Xlib's, when the display goes away). Main

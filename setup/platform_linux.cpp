@@ -109,6 +109,37 @@ bool started_elsewhere(const ProcessEntry &entry)
     return entry.start < contained_since || (entry.parent == getpid() && is_earlier_child(entry.pid));
 }
 
+// This process's children, from each thread's list (an orphan comes to any
+// thread of its subreaper), or from every process's parent where the kernel
+// keeps no such lists. Either may miss a child that comes meanwhile.
+std::vector<pid_t> own_children()
+{
+    std::vector<pid_t> found;
+    bool listed = false;
+    if (DIR *tasks = opendir("/proc/self/task")) {
+        while (const dirent *task = readdir(tasks)) {
+            if (SDL_atoi(task->d_name) <= 0)
+                continue;
+            char path[64];
+            SDL_snprintf(path, sizeof path, "/proc/self/task/%s/children", task->d_name);
+            FILE *list = std::fopen(path, "re");
+            if (!list)
+                continue;
+            listed = true;
+            for (int pid; std::fscanf(list, "%d", &pid) == 1;)
+                found.push_back(pid);
+            std::fclose(list);
+        }
+        closedir(tasks);
+    }
+    if (!listed) {
+        for (const ProcessEntry &entry : list_processes())
+            if (entry.parent == getpid())
+                found.push_back(entry.pid);
+    }
+    return found;
+}
+
 // This process's descendants, found by their parents; what started
 // elsewhere is left out, and so is what that started.
 std::vector<ProcessEntry> descendants()
@@ -306,6 +337,17 @@ void end_contained_children()
                 waitpid(entry.pid, nullptr, WNOHANG);
         }
         usleep(1000);
+    }
+}
+
+void reap_handed_children(const int64_t *owned, size_t count)
+{
+    if (!contained)
+        return;
+    for (const pid_t pid : own_children()) {
+        // WNOHANG: a child still running is asked again at the next poll.
+        if (std::find(owned, owned + count, pid) == owned + count && !is_earlier_child(pid))
+            waitpid(pid, nullptr, WNOHANG);
     }
 }
 

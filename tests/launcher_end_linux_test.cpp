@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "headless_scene.h"
+#include "job_children.h"
 #include "main_loop.h"
 #include "platform.h"
 #include "process_runner.h"
@@ -237,6 +238,45 @@ void play_in_a_contained_process(const std::string &dir)
     run_window_loop(0, nullptr);  // returns: no job runs, no dialog is open
 }
 
+// A job's poll of its child (the compile loop's, the download's), in a
+// process (this test program, started again) that contains its children as
+// the launcher does, after an earlier program of the job left helpers to it
+// that have ended since: the poll waits for them, and never for the polled
+// child, whose exit code still reaches the job.
+void poll_in_a_contained_process(const std::string &dir)
+{
+    contain_child_processes();
+    SDL_strlcpy(user_dir, dir.c_str(), sizeof user_dir);
+    const std::string orphan_gate = dir + "/orphan-gate", missing = dir + "/missing";
+    {
+        ScopedEnv orphans(
+            {{"RALLOX_STANDIN_TRANSLATE_ORPHANS", "20"}, {"RALLOX_STANDIN_TRANSLATE_ORPHAN_GATE", orphan_gate}});
+        const char *translate[] = {STAND_IN_BUNDLE "/translate.exe", missing.c_str(), missing.c_str(), dir.c_str(),
+                                   nullptr};
+        ASSERT_EQ(run_logged_process(translate), 1) << error_detail;  // Game.exe is missing
+    }
+    ASSERT_EQ(count_children(getpid(), [](const ChildProcess &) { return true; }), 20u);
+    write_file(orphan_gate, "");
+
+    const char *held[] = {TOOL_ARG_RECORDER, nullptr};
+    SDL_Process *child = start_captured_process(held);
+    ASSERT_NE(child, nullptr) << SDL_GetError();
+    size_t zombies = 0;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            wait_job_child(child, false, nullptr);
+            zombies = count_children(getpid(), [](const ChildProcess &p) { return p.state == 'Z'; });
+            return processes_mentioning(orphan_gate).empty() && zombies == 0;
+        },
+        60000))
+        << zombies << " zombies left while the job polls";
+    write_file(dir + "/gate", "");
+    int exit_code = -1;
+    EXPECT_TRUE(wait_until([&] { return wait_job_child(child, false, &exit_code); }, 60000));
+    EXPECT_EQ(exit_code, 0);
+    destroy_job_child(child);
+}
+
 }  // namespace
 
 // Closing the window is SDL's quit event, which SDL also makes of SIGTERM;
@@ -399,6 +439,50 @@ TEST(LauncherEnd, DisplayThatEndsDuringTheTranslation)
     EXPECT_TRUE(left.empty()) << left.size() << " still running";
 }
 
+// A tool whose helpers leave their own helpers behind (a daemon's double
+// start) hands those to the launcher; each is waited for while the job
+// still runs, in the window as in a headless run, so their zombies never
+// pile up against the user's process limit.
+TEST(LauncherEnd, WhatTheJobsProgramsLeftIsReapedWhileItRuns)
+{
+    constexpr size_t orphans = 60;
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window ? "window" : "headless");
+        HeldTranslation t;
+        const std::string orphan_gate = t.s.tmp / "orphan-gate";
+        auto env = window ? t.window_environment() : t.environment();
+        env["RALLOX_STANDIN_TRANSLATE_ORPHANS"] = std::to_string(orphans);
+        env["RALLOX_STANDIN_TRANSLATE_ORPHAN_GATE"] = orphan_gate;
+        const std::vector<std::string> args =
+            window ? std::vector<std::string>{LAUNCHER_PATH, "--setup"}
+                   : std::vector<std::string>{LAUNCHER_PATH, "--setup-from", t.s.store, "--no-launch"};
+        const auto is_orphan = [](const ChildProcess &p) {
+            return p.command_line.find("orphan-helper") != std::string::npos;
+        };
+        const auto is_zombie = [](const ChildProcess &p) { return p.state == 'Z'; };
+        size_t handed = 0, zombies = 0;
+        const auto check_and_quit = [&](pid_t launcher) {
+            // Each runs below the launcher, handed to it, before it ends.
+            EXPECT_TRUE(wait_until([&] { return (handed = count_children(launcher, is_orphan)) == orphans; }, 60000))
+                << handed << " of " << orphans << " handed to the launcher";
+            write_file(orphan_gate, "");
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    zombies = count_children(launcher, is_zombie);
+                    return processes_mentioning(orphan_gate).empty() && zombies <= 5;
+                },
+                60000))
+                << zombies << " zombies below the launcher during the translation";
+            kill(launcher, SIGTERM);
+        };
+        int exit_code = -1;
+        std::vector<int> left;
+        if (!t.end_while_held(args, env, check_and_quit, &exit_code, &left))
+            continue;
+        EXPECT_TRUE(left.empty()) << left.size() << " still running";
+    }
+}
+
 // Started by a wrapper (sh -c 'helper & exec rallox-launcher'), the
 // launcher has children that are not its jobs': they, what they start
 // later, and what they left behind that came to the launcher outlive its
@@ -448,4 +532,19 @@ TEST(LauncherEnd, ChildrenTheLauncherHadBeforeItsStartOutliveIt)
     EXPECT_EQ(exit_code, 0) << result.output;
     for (const char *role : {"kept", "kept-below", "left"})
         EXPECT_TRUE(std::find(running.begin(), running.end(), roles[role]) != running.end()) << role << " was ended";
+}
+
+TEST(LauncherEnd, AJobsPollWaitsForWhatWasHandedToTheLauncher)
+{
+    if (const char *dir = std::getenv("RALLOX_TEST_CONTAINED_IN")) {
+        poll_in_a_contained_process(dir);
+        return;
+    }
+    TempDir tmp;
+    const RunResult child = run_program(this_test_command(), {{"RALLOX_TEST_CONTAINED_IN", tmp.path},
+                                                              {"RALLOX_TEST_ARGS_FILE", tmp / "args"},
+                                                              {"RALLOX_TEST_GATE", tmp / "gate"}});
+    EXPECT_TRUE(kill_processes_mentioning(tmp.path));
+    EXPECT_EQ(child.exit_code, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test."), std::string::npos) << child.output;
 }
