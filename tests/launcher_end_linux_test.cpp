@@ -158,6 +158,7 @@ struct HeldTranslation {
     Scene s;
     std::string record = s.tmp / "held";
     std::string gate = s.tmp / "gate";
+    std::string output;  ///< the launcher's, once end_while_held has run it
 
     std::map<std::string, std::string> environment() const
     {
@@ -200,11 +201,11 @@ struct HeldTranslation {
         const bool ended = wait_for_exit(launcher, 60000, exit_code);
         if (!ended)
             SDL_KillProcess(launcher, true);
-        const RunResult result = finish_program(launcher);
+        output = finish_program(launcher).output;
         *left = processes_mentioning(s.tmp.path);
         write_file(gate, "");  // whatever is still held would go on now
         EXPECT_TRUE(kill_processes_mentioning(s.tmp.path));
-        EXPECT_TRUE(ended) << result.output;
+        EXPECT_TRUE(ended) << output;
         return ended;
     }
 };
@@ -292,7 +293,7 @@ TEST(LauncherEnd, QuitRequestToTheWindowDuringTheTranslation)
         if (!t.end_while_held({LAUNCHER_PATH, "--setup"}, t.window_environment(), signal_sender(sig), &exit_code,
                               &left))
             continue;
-        EXPECT_EQ(exit_code, 0);
+        EXPECT_EQ(exit_code, 0) << t.output;
         EXPECT_TRUE(left.empty()) << left.size() << " still running";
         expect_started_as_from_a_shell(held_programs(t.record));  // started from the worker thread
     }
@@ -310,7 +311,7 @@ TEST(LauncherEnd, QuitSignalToAHeadlessRunDuringTheTranslation)
         if (!t.end_while_held({LAUNCHER_PATH, "--setup-from", t.s.store, "--no-launch"}, t.environment(),
                               signal_sender(sig), &exit_code, &left))
             continue;
-        EXPECT_EQ(exit_code, -sig);
+        EXPECT_EQ(exit_code, -sig) << t.output;
         EXPECT_TRUE(left.empty()) << left.size() << " still running";
         expect_started_as_from_a_shell(held_programs(t.record));  // started from the main thread
     }
@@ -435,7 +436,7 @@ TEST(LauncherEnd, DisplayThatEndsDuringTheTranslation)
     std::vector<int> left;
     if (!t.end_while_held({LAUNCHER_PATH, "--setup"}, env, end_display, &exit_code, &left))
         return;
-    EXPECT_EQ(exit_code, 1);  // Xlib's
+    EXPECT_EQ(exit_code, 1) << t.output;  // Xlib's
     EXPECT_TRUE(left.empty()) << left.size() << " still running";
 }
 
@@ -479,6 +480,7 @@ TEST(LauncherEnd, WhatTheJobsProgramsLeftIsReapedWhileItRuns)
         std::vector<int> left;
         if (!t.end_while_held(args, env, check_and_quit, &exit_code, &left))
             continue;
+        EXPECT_EQ(exit_code, window ? 0 : -SIGTERM) << t.output;
         EXPECT_TRUE(left.empty()) << left.size() << " still running";
     }
 }
