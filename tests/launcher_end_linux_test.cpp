@@ -96,6 +96,9 @@ std::vector<ChildProcess> children_of(pid_t pid)
     std::vector<ChildProcess> children;
     std::error_code ignored;
     for (const auto &entry : fs::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         const std::string stat = read_file(entry.path() / "stat");
         const size_t after_name = stat.rfind(')');
         if (after_name == std::string::npos)
@@ -104,7 +107,7 @@ std::vector<ChildProcess> children_of(pid_t pid)
         int parent = 0;
         if (std::sscanf(stat.c_str() + after_name + 1, " %c %d", &child.state, &parent) != 2 || parent != pid)
             continue;
-        child.pid = std::stoi(entry.path().filename().string());
+        child.pid = std::stoi(name);
         child.command_line = read_file(entry.path() / "cmdline");
         children.push_back(child);
     }
@@ -134,7 +137,8 @@ struct XServer {
                 char buffer[256];
                 while (const size_t got = SDL_ReadIO(stream, buffer, sizeof buffer))
                     output.append(buffer, got);
-                for (const std::string &line : lines_of(output))
+                // Whole lines only: the number is written with its line end.
+                for (const std::string &line : lines_of(output.substr(0, output.rfind('\n') + 1)))
                     if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
                         display = ":" + line;
                 return !display.empty() || SDL_GetIOStatus(stream) == SDL_IO_STATUS_EOF;
