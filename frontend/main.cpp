@@ -18,6 +18,9 @@ int main(int argc, char **argv)
     log_to_redirected_standard_error();
     status_lock = SDL_CreateMutex();
     contain_child_processes();
+    // Exit skips the ends below when a library calls it (Xlib's, when the
+    // display goes away), and runs them once more, doing no harm, after main.
+    call_before_exit(end_job_children);
     resolve_folders();
     read_version_line();
     const CommandLine options = parse_command_line(argc, argv);

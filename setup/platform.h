@@ -94,8 +94,11 @@ void unlock_file(LockHandle lock);
 /// passes them on; when the job can't be had, children are left as they are.
 /// Linux: this process becomes the subreaper of its descendants, so that
 /// end_contained_children finds them all, also those whose parent has ended
-/// (SDL passes children no other descriptors than their streams). Start-up
-/// calls it once, on the main thread, before any child starts.
+/// (SDL passes children no other descriptors than their streams). The
+/// children it already has (a wrapper's helper started before the exec),
+/// what they start, and whatever started before this call are not its own:
+/// they are never ended here. Start-up calls it once, on the main thread,
+/// before any child starts.
 void contain_child_processes();
 /// While outlive is true, children started belong to no such job and run on
 /// after this process ends (the game): on Linux this process is no subreaper
@@ -104,10 +107,25 @@ void contain_child_processes();
 /// children.
 void set_children_outlive_launcher(bool outlive);
 /// Linux, after contain_child_processes: kills every process descended from
-/// this one, and returns once each has ended and been reaped (by its parent,
-/// SDL or here). Windows: nothing; the job object ends them when this
-/// process ends. Any thread, one at a time.
+/// this one, those not its own aside, and returns once each has ended and
+/// been reaped (by its parent, SDL or here). Windows: nothing; the job
+/// object ends them when this process ends. Any thread, one at a time.
 void end_contained_children();
+/// Linux, after contain_child_processes: waits, each by its own pid, for the
+/// children that were handed to this process when their parent ended, so
+/// that none stays a zombie. Left alone: the pids in owned (count of them),
+/// whose owners wait for them, and the children this process had before
+/// contain_child_processes. Every other child is taken as handed: call it
+/// only while no other code can wait for a child (a job's polls; no dialog
+/// is open and no game starts meanwhile). Windows: nothing. One thread at a
+/// time, and not with end_contained_children.
+void reap_handed_children(const int64_t *owned, size_t count);
+/// Linux: before_end runs when the process ends through exit, on the thread
+/// that called it, while other threads may still run: a return from main,
+/// or exit called by any library (Xlib's, when the display goes away). Main
+/// thread, at start-up. Windows: nothing; the job object ends the children
+/// however the process ends.
+void call_before_exit(void (*before_end)());
 
 /// Linux: a SIGHUP (its terminal closed) from now on only raises the flag
 /// that hangup_received reads, as SDL turns SIGTERM and SIGINT into a quit

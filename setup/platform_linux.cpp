@@ -3,11 +3,16 @@
 
 #include <SDL3/SDL_stdinc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cpuid.h>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -24,7 +29,14 @@
 
 namespace {
 
-bool contained;            // set once at start-up, before any other thread
+// Set once at start-up, before any other thread: whether children are
+// contained, since when (in the clock ticks since boot that /proc gives a
+// process's start in), and the children this process had before. The list
+// is never destroyed: exit may run while another thread still reads it.
+bool contained;
+unsigned long long contained_since;
+std::vector<pid_t> &earlier_children = *new std::vector<pid_t>;
+
 std::atomic<bool> hangup;  // raised in a signal handler: must be lock-free
 std::atomic<bool> quit_signal_came;
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -32,11 +44,12 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 struct ProcessEntry {
     pid_t pid;
     pid_t parent;
-    char state;  // 'Z': ended, not yet reaped
+    char state;                // 'Z': ended, not yet reaped
+    unsigned long long start;  // clock ticks since boot
 };
 
 // Every process /proc shows, from each one's stat line: "pid (name) state
-// ppid ...", where the name may hold blanks and parentheses.
+// ppid ... starttime ...", where the name may hold blanks and parentheses.
 std::vector<ProcessEntry> list_processes()
 {
     std::vector<ProcessEntry> entries;
@@ -58,15 +71,77 @@ std::vector<ProcessEntry> list_processes()
             continue;
         line[length] = '\0';
         const char *after_name = SDL_strrchr(line, ')');
-        ProcessEntry entry = {pid, 0, 0};
-        if (after_name && SDL_sscanf(after_name + 1, " %c %d", &entry.state, &entry.parent) == 2)
+        // The state and the parent, then 17 fields up to the start time; a
+        // start that can't be read counts as a late one, a job's.
+        ProcessEntry entry = {pid, 0, 0, ULLONG_MAX};
+        if (after_name && std::sscanf(after_name + 1,
+                                      " %c %d %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu",
+                                      &entry.state, &entry.parent, &entry.start) >= 2)
             entries.push_back(entry);
     }
     closedir(proc);
     return entries;
 }
 
-// This process's descendants, found by their parents.
+// The clock ticks since boot now, on the clock /proc counts starts by.
+unsigned long long ticks_since_boot()
+{
+    timespec now;
+    const long tick_rate = sysconf(_SC_CLK_TCK);
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0 || tick_rate <= 0)
+        return 0;
+    const unsigned long long nanoseconds = static_cast<unsigned long long>(now.tv_sec) * 1000000000ull + now.tv_nsec;
+    return nanoseconds / (1000000000ull / static_cast<unsigned long long>(tick_rate));
+}
+
+bool is_earlier_child(pid_t pid)
+{
+    return std::find(earlier_children.begin(), earlier_children.end(), pid) != earlier_children.end();
+}
+
+// What no job started: a child this process had before it contained its
+// children, and anything started before then, such as a daemon that such
+// a child left, which came to this process when its parent ended. A job's
+// programs all start later. (An earlier child's pid stays its own: it is
+// never reaped here.)
+bool started_elsewhere(const ProcessEntry &entry)
+{
+    return entry.start < contained_since || (entry.parent == getpid() && is_earlier_child(entry.pid));
+}
+
+// This process's children, from each thread's list (an orphan comes to any
+// thread of its subreaper), or from every process's parent where the kernel
+// keeps no such lists. Either may miss a child that comes meanwhile.
+std::vector<pid_t> own_children()
+{
+    std::vector<pid_t> found;
+    bool listed = false;
+    if (DIR *tasks = opendir("/proc/self/task")) {
+        while (const dirent *task = readdir(tasks)) {
+            if (SDL_atoi(task->d_name) <= 0)
+                continue;
+            char path[64];
+            SDL_snprintf(path, sizeof path, "/proc/self/task/%s/children", task->d_name);
+            FILE *list = std::fopen(path, "re");
+            if (!list)
+                continue;
+            listed = true;
+            for (int pid; std::fscanf(list, "%d", &pid) == 1;)
+                found.push_back(pid);
+            std::fclose(list);
+        }
+        closedir(tasks);
+    }
+    if (!listed) {
+        for (const ProcessEntry &entry : list_processes())
+            if (entry.parent == getpid())
+                found.push_back(entry.pid);
+    }
+    return found;
+}
+
+// This process's descendants, found by their parents; what started
+// elsewhere is left out, and so is what that started.
 std::vector<ProcessEntry> descendants()
 {
     const std::vector<ProcessEntry> all = list_processes();
@@ -81,6 +156,8 @@ std::vector<ProcessEntry> descendants()
         const pid_t parent = parents.back();
         parents.pop_back();
         for (const ProcessEntry *child : children[parent]) {
+            if (started_elsewhere(*child))
+                continue;
             found.push_back(*child);
             parents.push_back(child->pid);
         }
@@ -226,6 +303,10 @@ void unlock_file(LockHandle lock)
 // unpacker's decompressor).
 void contain_child_processes()
 {
+    contained_since = ticks_since_boot();
+    for (const ProcessEntry &entry : list_processes())
+        if (entry.parent == getpid())
+            earlier_children.push_back(entry.pid);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     contained = true;
 }
@@ -258,6 +339,21 @@ void end_contained_children()
         usleep(1000);
     }
 }
+
+void reap_handed_children(const int64_t *owned, size_t count)
+{
+    if (!contained)
+        return;
+    for (const pid_t pid : own_children()) {
+        // WNOHANG: a child still running is asked again at the next poll.
+        if (std::find(owned, owned + count, pid) == owned + count && !is_earlier_child(pid))
+            waitpid(pid, nullptr, WNOHANG);
+    }
+}
+
+// atexit's handlers run before the destructors of the static objects made
+// before start-up, which before_end may still use.
+void call_before_exit(void (*before_end)()) { std::atexit(before_end); }
 
 void quit_on_hangup()
 {

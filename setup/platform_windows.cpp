@@ -358,6 +358,8 @@ void set_children_outlive_launcher(bool outlive)
 
 // The job object ends the children when this process ends, however it ends.
 void end_contained_children() {}
+void reap_handed_children(const int64_t *, size_t) {}
+void call_before_exit(void (*)()) {}
 void end_after_quit_signals(void (*)()) {}
 void wait_for_quit_signal_end() {}
 

@@ -43,11 +43,11 @@ int run_logged_process(const char *const *args, const char *working_directory)
         return -1;
     }
 
-    // What SDL_ReadProcess does, with the wait through the record of children:
-    // the whole output first, then the exit code.
+    // What SDL_ReadProcess does, with the read and the wait through the record
+    // of children: the whole output first, then the exit code.
     size_t length = 0;
     int exit_code = -1;
-    char *output = static_cast<char *>(SDL_LoadFile_IO(SDL_GetProcessOutput(process), &length, false));
+    char *output = read_job_child_output(process, &length);
     wait_job_child(process, true, &exit_code);
 
     // Opened only now, after the program ended, so records never interleave.

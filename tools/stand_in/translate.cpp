@@ -14,6 +14,12 @@
 //       writes its line once the helper's is there.
 //   RALLOX_STANDIN_TRANSLATE_GATE  a file: with HELD set, the translator
 //       itself waits for it too (at most 120 s) before it translates.
+//   RALLOX_STANDIN_TRANSLATE_ORPHANS  a number N: first of all the
+//       translator leaves N helpers to whoever takes orphans, as a daemon's
+//       double start does: each is started by a child of the translator's
+//       that ends at once ("translate.exe orphan-helper <gate>"). Each lets
+//       go of the translator's output and ends once
+//       RALLOX_STANDIN_TRANSLATE_ORPHAN_GATE exists (at most 120 s).
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +34,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -60,40 +67,68 @@ void record_start(const char *record, const char *role, const std::string &statu
     close(fd);
 }
 
-void wait_for_gate()
+void wait_for_file(const char *gate)
 {
-    const char *gate = std::getenv("RALLOX_STANDIN_TRANSLATE_GATE");
     struct stat info;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < limit && !(gate && *gate && stat(gate, &info) == 0))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-// The translator's own child, as a real one's helper: it lets go of the
-// output, which the launcher reads to its end, and runs on by itself.
-int run_held_helper(const char *record, const std::string &status)
+void wait_for_gate() { wait_for_file(std::getenv("RALLOX_STANDIN_TRANSLATE_GATE")); }
+
+// A helper lets go of the output, which the launcher reads to its end.
+void let_go_of_output()
 {
-    record_start(record, "helper", status);
     const int null = open("/dev/null", O_RDWR);
     for (int fd : {0, 1, 2})
         dup2(null, fd);
+}
+
+// The translator's own child, as a real one's helper: it runs on by itself.
+int run_held_helper(const char *record, const std::string &status)
+{
+    record_start(record, "helper", status);
+    let_go_of_output();
     wait_for_gate();
     return 0;
 }
 
+// In a child: this program again, in the helper's role of args.
+[[noreturn]] void become_helper(const char **args)
+{
+    args[0] = "/proc/self/exe";
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        self[length] = '\0';
+        args[0] = self;
+    }
+    execv(args[0], const_cast<char **>(args));
+    _exit(127);
+}
+
 void start_held_helper(const char *record, const char *out_dir)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const char *args[] = {"/proc/self/exe", "held-helper", record, out_dir, nullptr};
-        char self[4096];
-        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (length > 0) {
-            self[length] = '\0';
-            args[0] = self;
+    if (fork() == 0) {
+        const char *args[] = {nullptr, "held-helper", record, out_dir, nullptr};
+        become_helper(args);
+    }
+}
+
+void leave_orphans(int count, const char *gate)
+{
+    for (int k = 0; k < count; ++k) {
+        const pid_t middle = fork();
+        if (middle == 0) {
+            if (fork() == 0) {
+                const char *args[] = {nullptr, "orphan-helper", gate ? gate : "", nullptr};
+                become_helper(args);
+            }
+            _exit(0);
         }
-        execv(args[0], const_cast<char **>(args));
-        _exit(127);
+        if (middle > 0)
+            waitpid(middle, nullptr, 0);
     }
 }
 #endif
@@ -248,6 +283,13 @@ int main(int argc, char **argv)
     }();
     if (argc == 4 && std::strcmp(argv[1], "held-helper") == 0)
         return run_held_helper(argv[2], status);
+    if (argc == 3 && std::strcmp(argv[1], "orphan-helper") == 0) {
+        let_go_of_output();
+        wait_for_file(argv[2]);
+        return 0;
+    }
+    if (const char *orphans = std::getenv("RALLOX_STANDIN_TRANSLATE_ORPHANS"); orphans && argc == 4)
+        leave_orphans(std::atoi(orphans), std::getenv("RALLOX_STANDIN_TRANSLATE_ORPHAN_GATE"));
     if (const char *record = std::getenv("RALLOX_STANDIN_TRANSLATE_HELD"); record && *record && argc == 4) {
         start_held_helper(record, argv[3]);
         std::string lines;
