@@ -304,9 +304,7 @@ void unlock_file(LockHandle lock)
 void contain_child_processes()
 {
     contained_since = ticks_since_boot();
-    for (const ProcessEntry &entry : list_processes())
-        if (entry.parent == getpid())
-            earlier_children.push_back(entry.pid);
+    earlier_children = own_children();
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     contained = true;
 }
